@@ -1,0 +1,27 @@
+// The animation preview: up to sixteen frames taken from the view rectangle, played in a 64 x 64
+// area at the trackbar's interval, stepped from the idle branch of the message loop.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win.h"
+
+struct AnimFrame {
+  int32_t x0, x1, y0, y1;  // sheet rectangle, half-open, y downwards
+};
+
+const int animMax = 16;
+
+extern AnimFrame animFrames[animMax];  // entries 0..animCount-1 are in use
+extern int32_t animCount;              // frames in use
+extern int32_t animOn;                 // playback running
+extern int32_t animInterval;           // milliseconds per frame, from the trackbar
+extern uint32_t animShown;             // frame the preview shows
+extern uint32_t animStart;             // tick at which the current cycle started; 0 = none
+extern uint32_t animLastTick;          // tick of the last step that did work
+extern int32_t animIndex;              // frame counter of the status line (shown + 1)
+
+void AddAnimFrame(int x0, int x1, int y0, int y1);
+void ClearAnimFrames();
+void AnimTick();                       // repaints the main window when it steps
+void DrawAnimFrame(HDC dc);

@@ -1,0 +1,11 @@
+// The animation table and playback state.
+#include "anim/anim.h"
+
+AnimFrame animFrames[animMax];
+int32_t animCount = 0;
+int32_t animOn = 0;
+int32_t animInterval = 500;
+uint32_t animShown = 0;
+uint32_t animStart = 0;
+uint32_t animLastTick = 0;
+int32_t animIndex = 0;

@@ -1,0 +1,69 @@
+// The application window: start-up, the window procedure and message loop, painting of the
+// window with its status texts and panels, pointer and keyboard input, button commands and the
+// file dialogs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win.h"
+
+// ---- window and controls -----------------------------------------------------------------------
+
+extern HWND hwndMain;          // the main window
+extern HWND hwndTrackbar;      // the interval trackbar
+extern HWND hwndHexPanel;      // the hex panel (edit control)
+extern uint8_t* toolStripBlock;// DibBuffer of the tool strip picture; null until made
+extern int8_t viewMode;        // sheet-view clipping: 0 whole, 1 top-left 224 x 144, 2 144 x 224
+extern int32_t dragActive;     // 1 from a left press in the view area until the release
+extern std::string dropPath;   // path of the file dropped last
+
+const int clientWidth = 632;   // client area of the 640 x 480 outer window
+const int clientHeight = 453;
+
+// Control ids (the trackbar has id 0 too, but reports through WM_HSCROLL).
+enum {
+  idUndo = 0, idZoomOut = 1, idZoomIn = 2, idGrid = 3,
+  idLeft = 4, idRight = 5, idUp = 6, idDown = 7,
+  idFlipTopBottom = 8, idFlipLeftRight = 9, idCopy = 10, idPaste = 11,
+  idSave = 12, idLoad = 13, idViewMode = 14, idPalSwap0 = 15,
+  idAnim = 31, idAnimAdd = 32, idAnimClear = 33, idMap = 34, idCSource = 35, idChrData = 36,
+  idTrackbar = 0, idHexPanel = 255,
+};
+
+// ---- start-up and loop -------------------------------------------------------------------------
+
+HWND CreateMainWindow(int showCmd);   // registers the class, creates, shows and updates it
+// One turn of the message loop: 1 a message was handled, 0 idle (AnimTick ran when playing),
+// -1 the quit message arrived (its code in *exitCode).
+int MessageLoopStep(int* exitCode);
+int RunMessageLoop();                  // until the quit message; returns its code
+LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+void SyncViewRect();
+void AllocToolStrip();
+void ShowHexPanel();                   // sets the whole of textBuf as the panel's text
+void Repaint(BOOL erase);              // invalidate the whole client area and paint at once
+
+// ---- painting ----------------------------------------------------------------------------------
+
+void PaintMainWindow(HWND hwnd);       // the WM_PAINT composition
+void DrawStatusTexts(HDC dc);
+void DrawPanels(HDC dc, int x0, int x1, int y0, int y1, uint32_t colour);
+
+// ---- input and commands ------------------------------------------------------------------------
+
+void OnLButtonDown(LPARAM lParam);
+void OnMouseMove(LPARAM lParam);
+void OnLButtonUp(LPARAM lParam);
+void OnRButtonDown(LPARAM lParam);
+int OnKeyDown(WPARAM wParam);          // 1 handled, 0 not a key of the editor
+void OnCommand(WPARAM wParam);
+void SetFileDialogDefaults();          // the fixed fields of fileDialog, before every message
+
+extern OPENFILENAME fileDialog;        // the one dialog record shared by every file dialog
+const int pathBufSize = 4097;          // a whole Linux path and its NUL
+extern char bmpFileName[pathBufSize];  // bitmap open and save
+extern char mapFileName[pathBufSize];  // map open and save
+extern char cFileName[pathBufSize];    // C source save
+extern char datFileName[pathBufSize];  // character data save

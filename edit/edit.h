@@ -1,0 +1,63 @@
+// Pixel editing: the magnifier and the view rectangle, brush plotting with lines and boxes, the
+// sheet flood fill, block shift and mirror, and the clipboard with one level of undo.
+#pragma once
+
+#include <cstdint>
+
+// ---- magnifier and view rectangle --------------------------------------------------------------
+
+extern int8_t magZoom;           // screen pixels per sheet pixel: 2, 4, 8, 16 or 32
+extern int32_t viewX0, viewY0;   // top-left sheet pixel of the view rectangle (multiples of 8)
+extern int32_t viewX1, viewY1;   // exclusive end, re-derived before every message
+extern int32_t gridOn;           // 1: magnifier grid, map guides, no palette list in the hex text
+extern uint8_t* magnifierBlock;  // DibBuffer 255 x 255 (room for 65536 pixels); null until made
+
+const int magSide = 255;         // the magnifier picture is 255 x 255
+
+int AllocMagnifier();
+int RenderMagnifier(int x0, int y0, int8_t zoom);  // 0 and nothing drawn in map mode
+void ZoomMagnifierIn();          // zoom only; the caller re-renders, refreshes and repaints
+void ZoomMagnifierOut();         // zoom and keep the view inside the sheet
+// Moves the view to a click at sheet-view point (sx, sy) and sets curTile; the caller re-renders
+// and refreshes (in sheet mode) and repaints.
+void ChooseSheetTile(int sx, int sy);
+
+// ---- plotting, lines and boxes -----------------------------------------------------------------
+
+extern int32_t tool;             // 0 pen, 1 line, 2 filled box, 3 box outline, 4 fill
+extern int32_t brush;            // brush pattern 0..4 (map mode: non-zero = automatic edge tiles)
+extern int32_t startX, startY;   // gesture anchor (sheet pixels, or map cells in map mode)
+extern int32_t curX, curY;       // latest gesture point
+
+void PlotPoint(int x, int y, uint32_t colour);  // map mode: PlaceTile(x, y)
+int DrawLine(int x0, int x1, int y0, int y1, uint32_t colour);
+int DrawBox(int x0, int x1, int y0, int y1, uint32_t colour, int filled);
+
+// ---- sheet flood fill --------------------------------------------------------------------------
+
+// Fills the region of the seed's colour inside [xmin, xmax) x [ymin, ymax) through PlotPoint.
+// -1 when the seed already has the colour, else 0. The caller clears VisitMap first.
+int FillSheet(int x, int y, uint32_t colour, int xmin, int xmax, int ymin, int ymax);
+
+// ---- shift and mirror --------------------------------------------------------------------------
+
+enum { shiftLeft = 0, shiftRight = 1, shiftUp = 2, shiftDown = 3 };
+enum { mirrorTopBottom = 0, mirrorLeftRight = 1 };
+void ShiftBlock(int dir, int x0, int x1, int y0, int y1);
+void MirrorBlock(int mode, int x0, int x1, int y0, int y1);
+
+// ---- clipboard and undo ------------------------------------------------------------------------
+
+extern uint32_t clipboard[32768];  // 128 rows of stride sheetWidth
+extern int32_t clipWidth;          // side of the block last copied; 0 = nothing copied
+extern uint8_t* undoBlock;         // DibBuffer with room for 65536 pixels: the sheet snapshot
+extern uint32_t undoPal[16];       // Pal at the sheet snapshot
+extern uint8_t undoMap[16384];     // map_data at the map snapshot
+extern int32_t undoSheetTaken;     // 1 once a sheet snapshot exists (UNDO before it does nothing)
+extern int32_t undoMapTaken;       // 1 once a map snapshot exists
+
+void AllocUndoBuffer();
+void SaveUndo();
+void RestoreUndo();
+void CopyBlock(int x0, int x1, int y0, int y1);
+void PasteBlock(int x0, int x1, int y0, int y1);

@@ -1,0 +1,37 @@
+// The map editor: the 128 x 128 map of tile numbers, its view and navigation, tile placement with
+// automatic edge tiles, the map flood fill and the map file.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win.h"
+
+const int mapSide = 128;
+
+extern uint8_t map_data[16384];  // tile numbers, column-major: cell (x, y) at x * 128 + y
+extern int32_t mapMode;          // 1 while the view area shows the map
+extern uint8_t mapZoom;          // screen pixels per map cell: 4, 8, 16 or 32
+extern int32_t mapOrgX, mapOrgY; // top-left cell of the map window
+extern int32_t mapCurX, mapCurY; // map cell under the pointer
+extern uint8_t curTile;          // tile the map tools place
+
+inline uint8_t& MapCell(int x, int y) { return map_data[x * mapSide + y]; }
+
+// ---- view and navigation (state only; the handlers refresh and repaint) ------------------------
+
+void DrawMapView(HDC dc);
+void ToggleMapMode();            // leaving re-renders the magnifier
+enum { scrollLeft = 0, scrollRight = 1, scrollUp = 2, scrollDown = 3 };
+void ScrollMap(int direction);
+int ZoomMapIn();                 // 1 when the zoom changed
+int ZoomMapOut();                // 1 when the zoom changed
+POINT MapCellAt(int px, int py); // px, py relative to the view area, 0..255
+void TrackMapCursor(int px, int py);
+void PickMapTile(int px, int py);
+
+// ---- placement, fill and file ------------------------------------------------------------------
+
+void PlaceTile(int x, int y);
+int FillMap(int x, int y);       // -1 when the cell already holds curTile; caller clears VisitMap
+int WriteMapFile(const char* path);  // 1 written, 0 failed (message shown)
+int ReadMapFile(const char* path);   // 1 read, 0 refused (map unchanged, message shown)

@@ -1,0 +1,79 @@
+// Inside the window layer: the window and control records, the message queue and the hooks that
+// a backend implements. The editor never includes this file; backends and the shared core do.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/win.h"
+
+enum WindowKind { kindMain, kindButton, kindEdit, kindTrackbar };
+
+struct Window {
+  WindowKind kind = kindMain;
+  std::string className;
+  std::string text;              // title, label or edit text (UTF-8)
+  DWORD style = 0;
+  int x = 0, y = 0, width = 0, height = 0;  // children: client position and size in the parent
+  int id = 0;                    // control id of a child
+  Window* parent = nullptr;
+  WNDPROC proc = nullptr;        // main window: its class's procedure
+  bool visible = false;
+  bool enabled = true;
+  bool acceptsDrops = false;
+  // main window
+  std::vector<uint32_t> framebuffer;  // client area, 0x00RRGGBB, row-major from the top
+  int fbWidth = 0, fbHeight = 0;
+  bool invalid = false;          // a WM_PAINT is due
+  bool eraseDue = false;         // the next BeginPaint fills the background first
+  uint32_t background = 0xFFFFFF;
+  // trackbar
+  int rangeMin = 0, rangeMax = 100, pos = 0;
+  // edit control
+  int textLimit = 30000;
+  void* native = nullptr;        // the backend's object for this window
+};
+
+struct DropRecord {
+  std::vector<std::string> paths;
+};
+
+// All windows that exist, main window first.
+extern std::vector<Window*> platformWindows;
+// The pointer confinement in screen coordinates; active only while clipActive.
+extern bool clipActive;
+extern RECT clipRect;
+
+// Called by backends when input arrives.
+void PlatformPostPointer(Window* w, UINT msg, int x, int y);  // client coordinates, clamped
+void PlatformResizeClient(Window* w, int width, int height);
+void PlatformPostDrop(Window* w, const std::vector<std::string>& paths);
+bool PlatformMessagePending();   // a queued message or a due WM_PAINT
+Window* PlatformMainWindow();
+
+// ---- implemented by each backend ---------------------------------------------------------------
+
+void BackendCreateWindow(Window* w);     // after the record is filled in, before WM_CREATE
+void BackendDestroyWindow(Window* w);
+void BackendShowWindow(Window* w, int showCmd);
+void BackendTextChanged(Window* w);      // title, label or edit text changed
+void BackendTrackbarChanged(Window* w);  // range or position changed
+void BackendEnableChanged(Window* w);
+void BackendPresent(Window* w);          // the framebuffer was painted
+// Draws the glyphs of a UTF-8 text in black with the top-left corner at (x, y); the white box
+// behind it is already filled by the core.
+void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text);
+// Handles waiting platform events (which may queue messages). waitMs 0: do not wait; > 0: wait
+// up to that long for an event when none is waiting; < 0: wait until one arrives.
+void BackendPoll(int waitMs);
+void BackendMessageBox(Window* owner, const std::string& text, const std::string& title);
+BOOL BackendFileDialog(OPENFILENAME* ofn, bool save);
+POINT BackendClientOrigin(Window* w);   // screen position of client (0, 0)
+POINT BackendCursorPos();
+void BackendClipCursor(const RECT* screenRect);  // null releases
+DWORD BackendTickCount();
+
+// Text metrics shared by every backend: half-width characters 7 pixels, others 14, line 15.
+const int textLineHeight = 15;
+int TextPixelWidth(const std::string& utf8);

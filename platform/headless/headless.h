@@ -1,0 +1,86 @@
+// The test seam of the headless backend: no display, a fixed client size, scripted dialogs,
+// recorded message boxes and texts, a fake clock. Tests post input at client coordinates and
+// read the framebuffer back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win.h"
+
+// The headless main window's client area: wide enough to show everything the window draws,
+// also what lies right of the real window's first 632 x 453.
+const int headlessClientWidth = 760;
+const int headlessClientHeight = 453;
+// Screen position of the client area's top-left corner.
+const int headlessClientOriginX = 100;
+const int headlessClientOriginY = 50;
+
+struct RecordedText {
+  int x, y;
+  std::string text;
+};
+
+struct RecordedMessageBox {
+  std::string text, title;
+};
+
+struct RecordedDialog {
+  bool save;
+  std::string title;
+  std::string filter;     // pairs joined as "description|pattern|..."
+  std::string defExt;
+  DWORD flags;
+  std::string initialPath;  // the path buffer's content when the dialog opened
+};
+
+// Destroys every window, empties the queue and every record, sets the clock to 1000 ms.
+void HeadlessReset();
+HWND HeadlessMainWindow();
+HWND HeadlessControl(int order);            // children in creation order, 0-based
+std::vector<HWND> HeadlessControls();
+// Reading a record of the layer (for tests of the window's controls).
+std::string HeadlessClassOf(HWND w);
+std::string HeadlessTextOf(HWND w);
+void HeadlessGeometryOf(HWND w, int* x, int* y, int* width, int* height);
+int HeadlessIdOf(HWND w);
+DWORD HeadlessStyleOf(HWND w);
+int HeadlessTrackbarPos(HWND w, int* rangeMin, int* rangeMax);
+bool HeadlessEnabled(HWND w);
+int HeadlessTextLimit(HWND w);
+
+// Input. Each posts the messages the real backend would post; nothing is dispatched until the
+// test runs the loop (MessageLoopStep) or calls HeadlessRunUntilIdle.
+void HeadlessMouseMove(int x, int y);
+void HeadlessLeftDown(int x, int y);
+void HeadlessLeftUp(int x, int y);
+void HeadlessRightDown(int x, int y);
+void HeadlessKey(int virtualKey);
+void HeadlessClick(int controlId);          // a push button of the main window
+void HeadlessMoveTrackbar(int pos);
+void HeadlessDrop(const std::vector<std::string>& paths);
+void HeadlessClose();                       // the window's close request
+
+// Dispatches queued messages (and due paints) until none is left. Returns false when the quit
+// message was taken.
+bool HeadlessRunUntilIdle();
+
+// Scripted dialogs: each answer is used by the next file dialog; "" means cancel. A dialog with
+// no scripted answer cancels.
+void HeadlessQueueDialogAnswer(const std::string& path);
+const std::vector<RecordedDialog>& HeadlessDialogs();
+const std::vector<RecordedMessageBox>& HeadlessMessageBoxes();
+void HeadlessClearMessageBoxes();
+
+// The framebuffer, 0x00RRGGBB (top byte masked).
+uint32_t HeadlessPixel(int x, int y);
+// The TextOut calls of the last completed paint, in order.
+const std::vector<RecordedText>& HeadlessLastPaintTexts();
+int HeadlessPaintCount();                   // completed paints since the reset
+bool HeadlessCursorClipped(RECT* screenRect);
+void HeadlessAdvanceClock(DWORD ms);
+void HeadlessSetClock(DWORD ms);
+// The hex panel's text as last set (the edit control's own copy).
+std::string HeadlessEditText();
+// Writes the framebuffer to a 24-bit BMP (for looking at a failing test).
+void HeadlessSaveFrame(const char* path);

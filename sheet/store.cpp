@@ -1,0 +1,50 @@
+// The sheet and palette store: the picture blocks, the palette, the current colour and index,
+// the visited-flag table and the transparent-index exchange of the outputs.
+#include <cstdlib>
+#include <cstring>
+
+#include "sheet/sheet.h"
+
+uint8_t* chrSheetBlock = nullptr;
+uint32_t* ChrSheet = nullptr;
+int32_t sheetWidth = 0;
+int32_t sheetHeight = 0;
+uint32_t Pal[16] = {0xF0F0F0, 0x707070, 0xF0C090, 0xD0A060, 0xF00000, 0x700000, 0x00F000, 0x007000,
+                    0x0000F0, 0x000070, 0x00F0F0, 0xF0B0F0, 0xF0F000, 0x707000, 0xF000F0, 0x000000};
+uint32_t curColour = 0;
+int32_t curIndex = 0;
+int32_t VisitMap[65536];
+
+uint8_t* AllocDibBuffer(int width, int height, int pixelCount) {
+  uint8_t* block = (uint8_t*)calloc(1, dibHeaderBytes + 4 * (size_t)pixelCount);
+  if (!block) return nullptr;
+  BITMAPINFOHEADER* h = &DibInfo(block)->bmiHeader;
+  h->biSize = 40;
+  h->biWidth = width;
+  h->biHeight = height;
+  h->biPlanes = 1;
+  h->biBitCount = 32;
+  h->biCompression = BI_RGB;
+  return block;
+}
+
+void FreeDibBuffer(uint8_t** block) {
+  free(*block);
+  *block = nullptr;
+}
+
+void ClearVisitMap() { memset(VisitMap, 0, sizeof VisitMap); }
+
+int PalIndexOf(uint32_t colour) {
+  for (int k = 0; k < 16; k++)
+    if (Pal[k] == colour) return k;
+  return -1;
+}
+
+int ExchangedIndex(int e) {
+  if (e == curIndex) return 0;
+  if (e == 0) return curIndex;
+  return e;
+}
+
+uint32_t ExchangedPalEntry(int j) { return Pal[ExchangedIndex(j)]; }

@@ -1,0 +1,28 @@
+// Shared test fixtures: putting the editor back to its program-load state, small sheets and
+// bitmap files built in code, and scratch folders.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Every editor variable back to its value at program load, every picture block freed, the
+// headless backend reset (no windows, empty queue, clock at 1000 ms).
+void ResetEditorState();
+
+// A 256 x 256 sheet block filled with one colour (sheetWidth = sheetHeight = 256).
+void MakeSheet(uint32_t fill);
+
+// A fresh empty folder for one test's files.
+std::string TempDir();
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A BMP file in memory. bits 24: pixel(x, y) gives 0x00RRGGBB; bits 8, 4, 1: pixel gives the
+// index and table gives the colour table (0x00RRGGBB entries). y counts from the top; rows are
+// stored bottom-up unless topDown. The header is the plain 14 + 40 bytes.
+std::vector<uint8_t> MakeBmp(int bits, int width, int height,
+                             const std::function<uint32_t(int x, int y)>& pixel,
+                             const std::vector<uint32_t>& table = {}, bool topDown = false);
