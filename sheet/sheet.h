@@ -2,6 +2,7 @@
 // the reduction to sixteen colours, the 16-colour bitmap writer and palette editing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win.h"
@@ -49,6 +50,10 @@ uint32_t ExchangedPalEntry(int j);
 // Reads a 24-, 8- or 4-bit bitmap into a new sheet block. sheetRead 1: must be 256 x 256.
 // Result 1 done, 0 refused (a message box says why; the store is left as it was).
 int LoadBitmapFile(const char* path, int sheetRead);
+// The same read from a file already in memory (size bytes at data), as LoadBitmapFile does it.
+int LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead);
+// Masks the sheet block to 4-bit levels, chooses Pal and remaps the pixels. Any picture size;
+// VisitMap is not used.
 void ReduceColours();
 int NearestPalIndex(uint32_t colour);
 
