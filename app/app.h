@@ -59,6 +59,8 @@ void OnLButtonUp(LPARAM lParam);
 void OnRButtonDown(LPARAM lParam);
 int OnKeyDown(WPARAM wParam);          // 1 handled, 0 not a key of the editor
 void OnCommand(WPARAM wParam);
+void ArrowCommand(int dir);            // arrow key or button: shift the block or scroll the map
+void ZoomCommand(int in);              // zoom key or button: magnifier or map window
 void SetFileDialogDefaults();          // the fixed fields of fileDialog, before every message
 
 extern OPENFILENAME fileDialog;        // the one dialog record shared by every file dialog

@@ -1,0 +1,136 @@
+// The button commands of the main window in sheet and map mode, and the file dialogs they open:
+// one shared dialog record, four remembered path buffers, and Load with retry.
+#include <cstring>
+
+#include "anim/anim.h"
+#include "app/app.h"
+#include "edit/edit.h"
+#include "export/export.h"
+#include "map/map.h"
+#include "sheet/sheet.h"
+
+static const char bmpFilter[] = "ビットマップ(*.bmp)\0*.bmp\0";
+static const char mapFilter[] = "マップデータ（仮）(*.map)\0*.map\0";
+static const char cFilter[] = "Ｃソース(*.c)\0*.c\0";
+static const char datFilter[] = "キャラクタデータ(*.dat)\0*.dat\0";
+static const char openTitle[] = "開くファイル名を指定してください";
+static const char saveTitle[] = "保存するファイル名を指定してください";
+
+void SetFileDialogDefaults() {
+  memset(&fileDialog, 0, sizeof fileDialog);
+  fileDialog.lStructSize = 76;
+  fileDialog.hwndOwner = hwndMain;
+  fileDialog.nFilterIndex = 1;
+  fileDialog.nMaxFile = pathBufSize;
+  fileDialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  fileDialog.lpstrDefExt = "bmp";
+  // No initial folder: the first dialog of each kind opens in the working directory, later ones
+  // where the remembered path points.
+}
+
+static BOOL FileDialog(bool save, char* path, const char* filter) {
+  fileDialog.lpstrFile = path;
+  fileDialog.lpstrFilter = filter;
+  fileDialog.lpstrTitle = save ? saveTitle : openTitle;
+  return save ? GetSaveFileName(&fileDialog) : GetOpenFileName(&fileDialog);
+}
+
+// LOAD: the open dialog again after every refused file, until a read succeeds or the user
+// cancels.
+static void LoadWithRetry() {
+  if (mapMode) {
+    if (FileDialog(false, mapFileName, mapFilter))
+      while (!ReadMapFile(mapFileName))
+        if (!FileDialog(false, mapFileName, mapFilter)) break;
+    Repaint(FALSE);
+    return;
+  }
+  if (FileDialog(false, bmpFileName, bmpFilter)) {
+    while (!LoadBitmapFile(bmpFileName, 1))
+      if (!FileDialog(false, bmpFileName, bmpFilter)) break;
+    curColour = PickColour(0, 0);
+  }
+  RenderMagnifier(viewX0, viewY0, magZoom);
+  Repaint(FALSE);
+}
+
+void OnCommand(WPARAM wParam) {
+  if (!chrSheetBlock) return;
+  int id = LOWORD(wParam);
+  if (id >= idPalSwap0 && id < idPalSwap0 + 16) {
+    SwapPalEntries(curIndex, id - idPalSwap0);
+    RenderMagnifier(viewX0, viewY0, magZoom);
+    Repaint(FALSE);
+    return;
+  }
+  switch (id) {
+    case idUndo:
+      RestoreUndo();
+      RenderMagnifier(viewX0, viewY0, magZoom);
+      Repaint(FALSE);
+      break;
+    case idZoomOut: ZoomCommand(0); break;
+    case idZoomIn: ZoomCommand(1); break;
+    case idGrid:
+      gridOn = gridOn != 1 ? 1 : 0;
+      RenderMagnifier(viewX0, viewY0, magZoom);
+      Repaint(FALSE);
+      break;
+    case idLeft: ArrowCommand(shiftLeft); break;
+    case idRight: ArrowCommand(shiftRight); break;
+    case idUp: ArrowCommand(shiftUp); break;
+    case idDown: ArrowCommand(shiftDown); break;
+    case idFlipTopBottom:
+    case idFlipLeftRight:
+      MirrorBlock(id == idFlipTopBottom ? mirrorTopBottom : mirrorLeftRight, viewX0, viewX1, viewY0, viewY1);
+      RenderMagnifier(viewX0, viewY0, magZoom);
+      Repaint(FALSE);
+      break;
+    case idCopy:
+      CopyBlock(viewX0, viewX1, viewY0, viewY1);
+      break;
+    case idPaste:
+      SaveUndo();
+      PasteBlock(viewX0, viewX1, viewY0, viewY1);
+      RenderMagnifier(viewX0, viewY0, magZoom);
+      Repaint(FALSE);
+      break;
+    case idSave:
+      if (mapMode) {
+        if (FileDialog(true, mapFileName, mapFilter)) WriteMapFile(mapFileName);
+      } else {
+        if (FileDialog(true, bmpFileName, bmpFilter)) SaveBitmap16(bmpFileName, chrSheetBlock);
+      }
+      break;
+    case idLoad:
+      LoadWithRetry();
+      break;
+    case idViewMode:
+      viewMode = viewMode >= 2 ? 0 : viewMode + 1;
+      InvalidateRect(hwndMain, nullptr, TRUE);  // painted by the next paint message
+      break;
+    case idAnim:
+      animOn = animOn != 1 ? 1 : 0;
+      break;
+    case idAnimAdd:
+      AddAnimFrame(viewX0, viewX1, viewY0, viewY1);
+      Repaint(FALSE);
+      break;
+    case idAnimClear:
+      ClearAnimFrames();
+      Repaint(TRUE);
+      break;
+    case idMap:
+      ToggleMapMode();
+      Repaint(FALSE);
+      break;
+    case idCSource:
+      if (FileDialog(true, cFileName, cFilter)) WriteCSource(cFileName, hwndMain);
+      break;
+    case idChrData:
+      if (FileDialog(true, datFileName, datFilter)) WriteChrData(datFileName);
+      break;
+    default:
+      break;  // ids above 36, the hex panel's 255 among them
+  }
+}

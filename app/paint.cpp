@@ -1,0 +1,154 @@
+// Painting the main window: the composition in its fixed order, the status texts, and the panels
+// (swatch, palette column, level bars, tool marks, map guides, view outline, red frames).
+#include <cstdio>
+
+#include "anim/anim.h"
+#include "app/app.h"
+#include "edit/edit.h"
+#include "map/map.h"
+#include "sheet/sheet.h"
+
+// Where the pictures go.
+const int sheetViewX = 276, sheetViewY = 20;
+const int magnifierX = 10, magnifierY = 20;
+const int toolStripX = 10, toolStripY = 320;
+const int toolStripWidth = 319, toolStripHeight = 31;
+
+// ---- status texts ------------------------------------------------------------------------------
+
+static void Text(HDC dc, int x, int y, const char* text) {
+  int n = 0;
+  while (text[n]) n++;
+  TextOut(dc, x, y, text, n);
+}
+
+void DrawStatusTexts(HDC dc) {
+  char buf[256];
+  uint32_t entry = Pal[curIndex];
+  Text(dc, 640, 0, "パレット交換");
+  snprintf(buf, sizeof buf, "%d/%d  %4dmSEC  ", animIndex + 1, animCount, animInterval);
+  Text(dc, 400, 430, buf);
+  Text(dc, 269, 390, "ｱﾆﾒ");
+  snprintf(buf, sizeof buf, "%X ", (entry >> 20) & 0xF);
+  Text(dc, 600, 300, buf);
+  snprintf(buf, sizeof buf, "%X ", (entry >> 12) & 0xF);
+  Text(dc, 600, 330, buf);
+  snprintf(buf, sizeof buf, "%X ", (entry >> 4) & 0xF);
+  Text(dc, 600, 360, buf);
+  if (mapMode == 1)
+    snprintf(buf, sizeof buf, "MAP  %2d (x:%3d y:%3d)  (x:%3d y:%3d)", 256 / mapZoom, mapOrgX, mapOrgY,
+             mapCurX, mapCurY);
+  else
+    snprintf(buf, sizeof buf, "Ocula x%2d (%3dx%3d)        ", magZoom, 256 / magZoom, 256 / magZoom);
+  Text(dc, 10, 0, buf);
+  snprintf(buf, sizeof buf, "View x(%3d-%3d),y(%3d-%3d)  %3d    ", viewX0 / 16, (viewX1 - 1) / 16,
+           viewY0 / 16, (viewY1 - 1) / 16, curTile);
+  Text(dc, 276, 0, buf);
+  Text(dc, 542, 0, "PALETTE");
+}
+
+// ---- panels ------------------------------------------------------------------------------------
+
+// A stored colour 0x00RRGGBB as the brush colour of an area: high nibbles only, red and blue
+// changing places.
+static COLORREF AreaColour(uint32_t c) {
+  return ((c & 0xF0) << 16) | (((c >> 8) & 0xF0) << 8) | ((c >> 16) & 0xF0);
+}
+
+// A box outlined with the selected pen and filled with a brush made for it.
+static void FilledBox(HDC dc, int l, int t, int r, int b, COLORREF fill) {
+  HBRUSH brushObj = CreateSolidBrush(fill);
+  HGDIOBJ previous = SelectObject(dc, brushObj);
+  Rectangle(dc, l, t, r, b);
+  SelectObject(dc, previous);
+  DeleteObject(brushObj);
+}
+
+// A closed outline through four corners, with the pen made for it.
+static void Outline(HDC dc, COLORREF colour, const POINT (&p)[4]) {
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ previous = SelectObject(dc, pen);
+  MoveToEx(dc, p[0].x, p[0].y, nullptr);
+  for (int i = 1; i <= 4; i++) LineTo(dc, p[i % 4].x, p[i % 4].y);
+  SelectObject(dc, previous);
+  DeleteObject(pen);
+}
+
+const int levelBarX = 336, levelCell = 16;
+const int levelBarY[3] = {300, 330, 360};  // red, green, blue
+const int palColumnX0 = 545, palColumnX1 = 587, palSwatchX0 = 550, palSwatchX1 = 582;
+const int palRowY = 20, palRowHeight = 16;
+
+static void LevelBars(HDC dc, uint32_t entry) {
+  int level[3] = {(int)(entry >> 20) & 0xF, (int)(entry >> 12) & 0xF, (int)(entry >> 4) & 0xF};
+  for (int ch = 0; ch < 3; ch++)
+    for (int k = 0; k <= level[ch]; k++)
+      FilledBox(dc, levelBarX + levelCell * k, levelBarY[ch], levelBarX + levelCell * (k + 1),
+                levelBarY[ch] + levelCell, (COLORREF)(13 * k + 50) << (8 * ch));
+  for (int ch = 0; ch < 3; ch++)
+    for (int k = level[ch] + 1; k <= 15; k++)
+      FilledBox(dc, levelBarX + levelCell * k, levelBarY[ch], levelBarX + levelCell * (k + 1),
+                levelBarY[ch] + levelCell, 0);
+}
+
+void DrawPanels(HDC dc, int x0, int x1, int y0, int y1, uint32_t colour) {
+  HPEN black = CreatePen(PS_SOLID, 1, 0x000000);
+  HGDIOBJ previousPen = SelectObject(dc, black);
+  FilledBox(dc, 545, 278, 587, 294, AreaColour(colour));
+  FilledBox(dc, palColumnX0, palRowY, palSwatchX0, palRowY + 16 * palRowHeight, 0);
+  FilledBox(dc, palSwatchX1, palRowY, palColumnX1, palRowY + 16 * palRowHeight, 0);
+  for (int i = 0; i < 16; i++) {
+    int top = palRowY + palRowHeight * i;
+    if (i == curIndex) {
+      FilledBox(dc, palColumnX0, top, palColumnX1, top + palRowHeight, 0xFFFFFF);
+      LevelBars(dc, Pal[i]);
+    }
+    FilledBox(dc, palSwatchX0, top, palSwatchX1, top + palRowHeight, AreaColour(Pal[i]));
+  }
+  SelectObject(dc, previousPen);
+  DeleteObject(black);
+
+  HPEN white = CreatePen(PS_SOLID, 1, 0xFFFFFF);
+  previousPen = SelectObject(dc, white);
+  for (int j = 0; j < 10; j++)
+    FilledBox(dc, 10 + 32 * j, 351, 43 + 32 * j, 366, (j == tool || j == brush + 5) ? 0x000000 : 0xFFFFFF);
+  SelectObject(dc, previousPen);
+  DeleteObject(white);
+
+  const COLORREF red = 0x0000FF, green = 0x00FF00;
+  if (mapMode == 1 && gridOn == 1) {
+    Outline(dc, red, {{65, 35}, {209, 35}, {209, 259}, {65, 259}});
+    Outline(dc, red, {{25, 75}, {25, 219}, {249, 219}, {249, 75}});
+  }
+  int L = sheetViewX + x0 - 1, T = sheetViewY + y0 - 1, R = sheetViewX + x1, B = sheetViewY + y1;
+  Outline(dc, green, {{L, T}, {L, B}, {R, B}, {R, T}});
+  Outline(dc, red, {{9, 19}, {265, 19}, {265, 275}, {9, 275}});
+  Outline(dc, red, {{275, 19}, {532, 19}, {532, 276}, {275, 276}});
+}
+
+// ---- the composition ---------------------------------------------------------------------------
+
+void PaintMainWindow(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  DrawStatusTexts(dc);
+  if (chrSheetBlock) {
+    // Clipping modes: the whole sheet, its top-left 224 x 144, or its top-left 144 x 224.
+    int w = sheetWidth, h = sheetHeight;
+    if (viewMode == 1) w = 224, h = 144;
+    if (viewMode == 2) w = 144, h = 224;
+    StretchDIBits(dc, sheetViewX, sheetViewY, w, h, 0, sheetHeight - h, w, h, ChrSheet,
+                  DibInfo(chrSheetBlock), DIB_RGB_COLORS, SRCCOPY);
+    if (mapMode == 1) DrawMapView(dc);
+    DrawAnimFrame(dc);
+  }
+  if (magnifierBlock && mapMode == 0)
+    StretchDIBits(dc, magnifierX, magnifierY, magSide, magSide, 0, 0, magSide, magSide,
+                  DibPixels(magnifierBlock), DibInfo(magnifierBlock), DIB_RGB_COLORS, SRCCOPY);
+  if (toolStripBlock)
+    StretchDIBits(dc, toolStripX, toolStripY, toolStripWidth, toolStripHeight, 0, 0, toolStripWidth,
+                  toolStripHeight, DibPixels(toolStripBlock), DibInfo(toolStripBlock), DIB_RGB_COLORS,
+                  SRCCOPY);
+  DrawPanels(dc, viewX0, viewX1, viewY0, viewY1, curColour);
+  EndPaint(hwnd, &ps);
+}

@@ -1,0 +1,292 @@
+// The main window: its class and procedure, start-up with the two start-up files and the child
+// controls, the view-rectangle normalisation before every message, the trackbar, dropped files
+// and shut-down.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "anim/anim.h"
+#include "app/app.h"
+#include "edit/edit.h"
+#include "export/export.h"
+#include "map/map.h"
+#include "sheet/sheet.h"
+
+static const char* const mainClassName = "CWindow";
+static const char* const mainTitle = "ドッタリオ";
+static const int outerWidth = 640, outerHeight = 480;  // the window's first size
+
+// Tool strip picture: its bottom-left 319 x 31 pixels are shown.
+const int toolStripShownWidth = 319;
+const int toolStripShownHeight = 31;
+
+// ---- helpers shared by the handlers ------------------------------------------------------------
+
+void Repaint(BOOL erase) {
+  if (!hwndMain) return;
+  InvalidateRect(hwndMain, nullptr, erase);
+  UpdateWindow(hwndMain);
+}
+
+void ShowHexPanel() {
+  if (hwndHexPanel) SetWindowText(hwndHexPanel, textBuf);
+}
+
+void SyncViewRect() {
+  int s = 256 / magZoom;
+  viewX1 = viewX0 + s;
+  viewY1 = viewY0 + s;
+  if (viewX1 > 256) {
+    viewX0 = 256 - s;
+    viewX1 = 256;
+  }
+  if (viewY1 > 256) {
+    viewY0 = 256 - s;
+    viewY1 = 256;
+  }
+}
+
+void AllocToolStrip() {
+  FreeDibBuffer(&toolStripBlock);
+  toolStripBlock = AllocDibBuffer(sheetWidth, sheetHeight, sheetWidth * sheetHeight);
+}
+
+// ---- start-up files ----------------------------------------------------------------------------
+
+// The start-up file's path: the working directory's copy, else the one installed beside the
+// program (build tree, or share/dottario after install). Empty when there is none.
+static std::string StartupFilePath(const char* name) {
+  if (access(name, F_OK) == 0) return name;
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = 0;
+  std::string dir(exe);
+  dir.erase(dir.rfind('/'));
+  for (std::string candidate : {dir + "/" + name, dir + "/../share/dottario/" + name})
+    if (access(candidate.c_str(), F_OK) == 0) return candidate;
+  return "";
+}
+
+static void StartupFileMissing(const char* name, const char* fallback) {
+  char text[512];
+  snprintf(text, sizeof text, "%sを読み込めませんでした。%sで起動します。", name, fallback);
+  MessageBox(hwndMain, text, "エラー", MB_OK);
+}
+
+// A blank picture in the sheet block, every pixel Pal[0].
+static void MakeBlankSheet(int width, int height) {
+  FreeDibBuffer(&chrSheetBlock);
+  chrSheetBlock = AllocDibBuffer(width, height, width * height);
+  ChrSheet = DibPixels(chrSheetBlock);
+  sheetWidth = width;
+  sheetHeight = height;
+  for (int i = 0; i < width * height; i++) ChrSheet[i] = Pal[0];
+}
+
+static void LoadStartupFiles() {
+  std::string toolPath = StartupFilePath("tool.tpt");
+  if (!toolPath.empty() && LoadBitmapFile(toolPath.c_str(), 0)) {
+    AllocToolStrip();
+    memcpy(DibPixels(toolStripBlock), ChrSheet, 4 * (size_t)sheetWidth * sheetHeight);
+  } else {
+    StartupFileMissing("tool.tpt", "空のツール欄");
+    MakeBlankSheet(toolStripShownWidth, toolStripShownHeight);
+    AllocToolStrip();
+    memcpy(DibPixels(toolStripBlock), ChrSheet, 4 * (size_t)sheetWidth * sheetHeight);
+  }
+  std::string dataPath = StartupFilePath("data.bmp");
+  if (dataPath.empty() || !LoadBitmapFile(dataPath.c_str(), 1)) {
+    StartupFileMissing("data.bmp", "空のシート");
+    MakeBlankSheet(sheetSide, sheetSide);
+  }
+}
+
+// ---- child controls ----------------------------------------------------------------------------
+
+struct ControlSpec {
+  const char* label;
+  int id, x, y, w, h;
+};
+
+// The push buttons in creation order, with the palette swap buttons in their place (16 rows).
+static const ControlSpec buttonsBeforeSwap[] = {
+    {"UNDO", idUndo, 10, 278, 64, 32},          {"縮小", idZoomOut, 74, 278, 64, 32},
+    {"拡大", idZoomIn, 138, 278, 64, 32},       {"ｸﾞﾘｯﾄﾞ", idGrid, 202, 278, 64, 32},
+    {"←", idLeft, 16, 398, 26, 32},             {"→", idRight, 74, 398, 26, 32},
+    {"↑", idUp, 42, 388, 32, 26},               {"↓", idDown, 42, 414, 32, 26},
+    {"上下反転", idFlipTopBottom, 104, 368, 80, 22}, {"左右反転", idFlipLeftRight, 104, 390, 80, 22},
+    {"コピー", idCopy, 184, 368, 80, 22},        {"貼り付け", idPaste, 184, 390, 80, 22},
+    {"SAVE", idSave, 104, 420, 80, 26},          {"LOAD", idLoad, 184, 420, 80, 26},
+    {"W_View", idViewMode, 269, 368, 60, 20},
+};
+static const ControlSpec buttonsAfterSwap[] = {
+    {"ｱﾆﾒ", idAnim, 395, 384, 50, 20},      {"add", idAnimAdd, 269, 406, 60, 20},
+    {"clear", idAnimClear, 269, 426, 60, 20}, {"MAP", idMap, 269, 288, 60, 20},
+    {"cｿｰｽ", idCSource, 570, 430, 60, 20},  {"データ", idChrData, 670, 430, 60, 20},
+};
+const int palSwapX = 650, palSwapY = 20, palSwapSide = 16;
+const int trackbarMin = 100, trackbarMax = 1100, trackbarStart = 500;
+
+static void Button(HWND parent, const ControlSpec& c) {
+  CreateWindow("BUTTON", c.label, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, c.x, c.y, c.w, c.h, parent,
+               (HMENU)(intptr_t)c.id, nullptr, nullptr);
+}
+
+static void CreateControls(HWND hwnd) {
+  for (const ControlSpec& c : buttonsBeforeSwap) Button(hwnd, c);
+  for (int k = 0; k < 16; k++)
+    Button(hwnd, {" ", idPalSwap0 + k, palSwapX, palSwapY + palSwapSide * k, palSwapSide, palSwapSide});
+  for (const ControlSpec& c : buttonsAfterSwap) Button(hwnd, c);
+
+  hwndTrackbar = CreateWindow("msctls_trackbar32", "", WS_CHILD | WS_VISIBLE, 395, 404, 50, 20, hwnd,
+                              (HMENU)(intptr_t)idTrackbar, nullptr, nullptr);
+  SendMessage(hwndTrackbar, TBM_SETRANGEMIN, TRUE, trackbarMin);
+  SendMessage(hwndTrackbar, TBM_SETRANGEMAX, TRUE, trackbarMax);
+  SendMessage(hwndTrackbar, TBM_SETPOS, TRUE, trackbarStart);
+  EnableWindow(hwndTrackbar, TRUE);
+
+  hwndHexPanel = CreateWindow("EDIT", "",
+                              WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                                  ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN,
+                              450, 380, 180, 50, hwnd, (HMENU)(intptr_t)idHexPanel, nullptr, nullptr);
+  SendMessage(hwndHexPanel, EM_LIMITTEXT, textBufSize, 0);
+  snprintf(textBuf, textBufSize, "%s", " ");
+  ShowHexPanel();
+}
+
+// ---- message handlers --------------------------------------------------------------------------
+
+static LRESULT OnCreate(HWND hwnd) {
+  hwndMain = hwnd;
+  LoadStartupFiles();
+  curColour = PickColour(0, 0);
+  AllocMagnifier();
+  RenderMagnifier(viewX0, viewY0, magZoom);
+  AllocUndoBuffer();
+  CreateControls(hwnd);
+  return DefWindowProc(hwnd, WM_CREATE, 0, 0);
+}
+
+static void OnDestroy() {
+  ClipCursor(nullptr);
+  FreeDibBuffer(&chrSheetBlock);
+  ChrSheet = nullptr;
+  FreeDibBuffer(&magnifierBlock);
+  FreeDibBuffer(&undoBlock);
+  FreeDibBuffer(&toolStripBlock);
+  hwndMain = hwndTrackbar = hwndHexPanel = nullptr;
+  PostQuitMessage(0);
+}
+
+static void OnHScroll() {
+  animInterval = (int32_t)SendMessage(hwndTrackbar, TBM_GETPOS, 0, 0);
+  Repaint(FALSE);
+}
+
+static void OnDropFiles(HDROP drop) {
+  // Only the first file counts; its path is taken whole, however long.
+  UINT length = DragQueryFile(drop, 0, nullptr, 0);
+  dropPath.assign(length, '\0');
+  DragQueryFile(drop, 0, dropPath.data(), length + 1);
+  LoadBitmapFile(dropPath.c_str(), 1);
+  curColour = PickColour(0, 0);
+  RenderMagnifier(viewX0, viewY0, magZoom);
+  DragFinish(drop);
+  Repaint(TRUE);
+}
+
+LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  SyncViewRect();
+  SetFileDialogDefaults();
+  switch (msg) {
+    case WM_CREATE:
+      return OnCreate(hwnd);
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    case WM_PAINT:
+      PaintMainWindow(hwnd);
+      return 0;
+    case WM_COMMAND:
+      OnCommand(wParam);
+      return 0;
+    case WM_HSCROLL:
+      OnHScroll();
+      return 0;
+    case WM_DROPFILES:
+      OnDropFiles((HDROP)wParam);
+      return 0;
+    case WM_KEYDOWN:
+      if (OnKeyDown(wParam)) return 0;
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(lParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      OnLButtonUp(lParam);
+      return 0;
+    case WM_RBUTTONDOWN:
+      OnRButtonDown(lParam);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+// ---- start-up and the loop ---------------------------------------------------------------------
+
+HWND CreateMainWindow(int showCmd) {
+  WNDCLASS wc = {};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = MainWndProc;
+  wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = mainClassName;
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindow(mainClassName, mainTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                           outerWidth, outerHeight, nullptr, nullptr, nullptr, nullptr);
+  if (!hwnd) return nullptr;
+  DragAcceptFiles(hwnd, TRUE);
+  ShowWindow(hwnd, showCmd);
+  UpdateWindow(hwnd);
+  return hwnd;
+}
+
+int MessageLoopStep(int* exitCode) {
+  MSG msg;
+  if (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (!GetMessage(&msg, nullptr, 0, 0)) {
+      *exitCode = (int)msg.wParam;
+      return -1;
+    }
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+    return 1;
+  }
+  if (animCount != 0 && animOn != 0) AnimTick();
+  return 0;
+}
+
+int RunMessageLoop() {
+  int exitCode = 0;
+  for (;;) {
+    int r = MessageLoopStep(&exitCode);
+    if (r < 0) return exitCode;
+    // Nothing pending: while the animation plays the loop keeps polling (PeekMessage waits at
+    // most a millisecond); otherwise it sleeps until the next message instead of spinning.
+    if (r == 0 && !(animCount != 0 && animOn != 0)) WaitMessage();
+  }
+}
+
+int WinMain(HINSTANCE, HINSTANCE, char*, int showCmd) {
+  if (!CreateMainWindow(showCmd)) return 1;
+  return RunMessageLoop();
+}

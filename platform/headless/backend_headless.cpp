@@ -1,0 +1,238 @@
+// The headless backend: windows without a display, for tests. The client area has a fixed size,
+// dialogs answer from a script, message boxes and texts are recorded, the clock is fake.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/core.h"
+#include "platform/headless/headless.h"
+
+void PlatformResetAll();
+
+static std::vector<RecordedText> paintTexts, lastPaintTexts;
+static std::vector<RecordedMessageBox> messageBoxes;
+static std::vector<RecordedDialog> dialogs;
+static std::deque<std::string> dialogAnswers;
+static int paintCount = 0;
+static DWORD clockMs = 1000;
+static POINT cursor = {0, 0};
+
+// ---- backend hooks -----------------------------------------------------------------------------
+
+void BackendCreateWindow(Window* w) {
+  if (w->kind == kindMain) {
+    w->fbWidth = headlessClientWidth;
+    w->fbHeight = headlessClientHeight;
+  }
+}
+void BackendDestroyWindow(Window*) {}
+void BackendShowWindow(Window*, int) {}
+void BackendTextChanged(Window*) {}
+void BackendTrackbarChanged(Window*) {}
+void BackendEnableChanged(Window*) {}
+
+void BackendPresent(Window*) {
+  lastPaintTexts.swap(paintTexts);
+  paintTexts.clear();
+  paintCount++;
+  if (const char* dump = getenv("DOTTARIO_DUMP_FRAMES")) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s/frame%05d.bmp", dump, paintCount);
+    HeadlessSaveFrame(path);
+  }
+}
+
+void BackendDrawGlyphs(Window*, int x, int y, const std::string& text) {
+  paintTexts.push_back({x, y, text});
+}
+
+void BackendPoll(int) {}
+
+void BackendMessageBox(Window*, const std::string& text, const std::string& title) {
+  messageBoxes.push_back({text, title});
+}
+
+BOOL BackendFileDialog(OPENFILENAME* ofn, bool save) {
+  RecordedDialog d;
+  d.save = save;
+  d.title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+  for (const char* p = ofn->lpstrFilter; p && *p; p += strlen(p) + 1) {
+    if (!d.filter.empty()) d.filter += "|";
+    d.filter += p;
+  }
+  d.defExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
+  d.flags = ofn->Flags;
+  d.initialPath = ofn->lpstrFile;
+  dialogs.push_back(d);
+  if (dialogAnswers.empty()) return FALSE;
+  std::string answer = dialogAnswers.front();
+  dialogAnswers.pop_front();
+  if (answer.empty() || answer.size() + 1 > ofn->nMaxFile) return FALSE;
+  memcpy(ofn->lpstrFile, answer.c_str(), answer.size() + 1);
+  return TRUE;
+}
+
+POINT BackendClientOrigin(Window*) { return {headlessClientOriginX, headlessClientOriginY}; }
+POINT BackendCursorPos() { return cursor; }
+void BackendClipCursor(const RECT*) {}
+DWORD BackendTickCount() { return clockMs; }
+
+// ---- the test seam -----------------------------------------------------------------------------
+
+void HeadlessReset() {
+  PlatformResetAll();
+  paintTexts.clear();
+  lastPaintTexts.clear();
+  messageBoxes.clear();
+  dialogs.clear();
+  dialogAnswers.clear();
+  paintCount = 0;
+  clockMs = 1000;
+  cursor = {0, 0};
+}
+
+HWND HeadlessMainWindow() { return PlatformMainWindow(); }
+
+std::vector<HWND> HeadlessControls() {
+  std::vector<HWND> out;
+  for (Window* w : platformWindows)
+    if (w->kind != kindMain) out.push_back(w);
+  return out;
+}
+
+HWND HeadlessControl(int order) {
+  std::vector<HWND> c = HeadlessControls();
+  return order >= 0 && order < (int)c.size() ? c[order] : nullptr;
+}
+
+std::string HeadlessClassOf(HWND w) { return w->className; }
+std::string HeadlessTextOf(HWND w) { return w->text; }
+void HeadlessGeometryOf(HWND w, int* x, int* y, int* width, int* height) {
+  *x = w->x;
+  *y = w->y;
+  *width = w->width;
+  *height = w->height;
+}
+int HeadlessIdOf(HWND w) { return w->id; }
+DWORD HeadlessStyleOf(HWND w) { return w->style; }
+int HeadlessTrackbarPos(HWND w, int* rangeMin, int* rangeMax) {
+  if (rangeMin) *rangeMin = w->rangeMin;
+  if (rangeMax) *rangeMax = w->rangeMax;
+  return w->pos;
+}
+bool HeadlessEnabled(HWND w) { return w->enabled; }
+int HeadlessTextLimit(HWND w) { return w->textLimit; }
+
+static void Pointer(UINT msg, int x, int y) {
+  Window* w = PlatformMainWindow();
+  if (!w) return;
+  cursor = {headlessClientOriginX + x, headlessClientOriginY + y};
+  PlatformPostPointer(w, msg, x, y);
+}
+
+void HeadlessMouseMove(int x, int y) { Pointer(WM_MOUSEMOVE, x, y); }
+void HeadlessLeftDown(int x, int y) { Pointer(WM_LBUTTONDOWN, x, y); }
+void HeadlessLeftUp(int x, int y) { Pointer(WM_LBUTTONUP, x, y); }
+void HeadlessRightDown(int x, int y) { Pointer(WM_RBUTTONDOWN, x, y); }
+
+void HeadlessKey(int virtualKey) {
+  if (Window* w = PlatformMainWindow()) PostMessage(w, WM_KEYDOWN, (WPARAM)virtualKey, 0);
+}
+
+void HeadlessClick(int controlId) {
+  Window* main = PlatformMainWindow();
+  if (!main) return;
+  for (Window* c : platformWindows)
+    if (c->parent == main && c->kind == kindButton && c->id == controlId) {
+      PostMessage(main, WM_COMMAND, (WPARAM)(controlId | (BN_CLICKED << 16)), (LPARAM)c);
+      return;
+    }
+}
+
+void HeadlessMoveTrackbar(int pos) {
+  Window* main = PlatformMainWindow();
+  if (!main) return;
+  for (Window* c : platformWindows)
+    if (c->parent == main && c->kind == kindTrackbar) {
+      SendMessage(c, TBM_SETPOS, TRUE, pos);
+      PostMessage(main, WM_HSCROLL, (WPARAM)(TB_THUMBTRACK | (c->pos << 16)), (LPARAM)c);
+      return;
+    }
+}
+
+void HeadlessDrop(const std::vector<std::string>& paths) {
+  if (Window* w = PlatformMainWindow()) PlatformPostDrop(w, paths);
+}
+
+void HeadlessClose() {
+  if (Window* w = PlatformMainWindow()) PostMessage(w, WM_CLOSE, 0, 0);
+}
+
+bool HeadlessRunUntilIdle() {
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (!GetMessage(&m, nullptr, 0, 0)) return false;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  return true;
+}
+
+void HeadlessQueueDialogAnswer(const std::string& path) { dialogAnswers.push_back(path); }
+const std::vector<RecordedDialog>& HeadlessDialogs() { return dialogs; }
+const std::vector<RecordedMessageBox>& HeadlessMessageBoxes() { return messageBoxes; }
+void HeadlessClearMessageBoxes() { messageBoxes.clear(); }
+
+uint32_t HeadlessPixel(int x, int y) {
+  Window* w = PlatformMainWindow();
+  if (!w || x < 0 || y < 0 || x >= w->fbWidth || y >= w->fbHeight) return 0xFFFFFFFF;
+  return w->framebuffer[(size_t)y * w->fbWidth + x] & 0x00FFFFFF;
+}
+
+const std::vector<RecordedText>& HeadlessLastPaintTexts() { return lastPaintTexts; }
+int HeadlessPaintCount() { return paintCount; }
+
+bool HeadlessCursorClipped(RECT* screenRect) {
+  if (clipActive && screenRect) *screenRect = clipRect;
+  return clipActive;
+}
+
+void HeadlessAdvanceClock(DWORD ms) { clockMs += ms; }
+void HeadlessSetClock(DWORD ms) { clockMs = ms; }
+
+std::string HeadlessEditText() {
+  for (Window* w : platformWindows)
+    if (w->kind == kindEdit) return w->text;
+  return "";
+}
+
+void HeadlessSaveFrame(const char* path) {
+  Window* w = PlatformMainWindow();
+  if (!w) return;
+  FILE* f = fopen(path, "wb");
+  if (!f) return;
+  int W = w->fbWidth, H = w->fbHeight;
+  int stride = (W * 3 + 3) / 4 * 4;
+  uint32_t size = 54 + (uint32_t)(stride * H);
+  uint8_t h[54] = {'B', 'M'};
+  auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; i++) h[at + i] = (v >> (8 * i)) & 0xFF; };
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, (uint32_t)W);
+  put32(22, (uint32_t)H);
+  h[26] = 1;
+  h[28] = 24;
+  fwrite(h, 1, 54, f);
+  std::vector<uint8_t> row((size_t)stride, 0);
+  for (int y = H - 1; y >= 0; y--) {
+    for (int x = 0; x < W; x++) {
+      uint32_t v = w->framebuffer[(size_t)y * W + x];
+      row[3 * x] = v & 0xFF;
+      row[3 * x + 1] = (v >> 8) & 0xFF;
+      row[3 * x + 2] = (v >> 16) & 0xFF;
+    }
+    fwrite(row.data(), 1, row.size(), f);
+  }
+  fclose(f);
+}

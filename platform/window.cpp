@@ -1,0 +1,352 @@
+// The shared window manager: window classes, window and control records, the message queue with
+// its paint and quit rules, control messages, dialogs and drops. Backends show what is recorded
+// here and feed input back through PostMessage and the Platform* calls.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/core.h"
+
+std::vector<Window*> platformWindows;
+bool clipActive = false;
+RECT clipRect = {0, 0, 0, 0};
+
+static std::map<std::string, WNDCLASS> classes;
+static std::deque<MSG> queue;
+static bool quitPosted = false;
+static int quitCode = 0;
+
+static bool Alive(HWND w) {
+  return w && std::find(platformWindows.begin(), platformWindows.end(), w) != platformWindows.end();
+}
+
+Window* PlatformMainWindow() {
+  for (Window* w : platformWindows)
+    if (w->kind == kindMain) return w;
+  return nullptr;
+}
+
+// Forgets every window and message without calling anyone (for a fresh start in tests).
+void PlatformResetAll() {
+  for (Window* w : platformWindows) delete w;
+  platformWindows.clear();
+  classes.clear();
+  queue.clear();
+  quitPosted = false;
+  quitCode = 0;
+  clipActive = false;
+}
+
+// ---- windows -----------------------------------------------------------------------------------
+
+WORD RegisterClass(const WNDCLASS* wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
+  classes[wc->lpszClassName] = *wc;
+  return (WORD)classes.size();
+}
+
+HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width,
+                  int height, HWND parent, HMENU menuOrId, HINSTANCE, void*) {
+  std::string cls = className ? className : "";
+  Window* w = new Window;
+  w->className = cls;
+  w->text = title ? title : "";
+  w->style = style;
+  w->parent = parent;
+  if (cls == "BUTTON") {
+    w->kind = kindButton;
+  } else if (cls == "EDIT") {
+    w->kind = kindEdit;
+  } else if (cls == "msctls_trackbar32") {
+    w->kind = kindTrackbar;
+  } else {
+    auto it = classes.find(cls);
+    if (it == classes.end() || parent) {
+      delete w;
+      return nullptr;
+    }
+    w->kind = kindMain;
+    w->proc = it->second.lpfnWndProc;
+  }
+  if (w->kind != kindMain) {
+    if (!Alive(parent)) {
+      delete w;
+      return nullptr;
+    }
+    w->id = (int)(intptr_t)menuOrId;
+    w->visible = (style & WS_VISIBLE) != 0;
+  }
+  w->x = x == CW_USEDEFAULT ? 0 : x;
+  w->y = y == CW_USEDEFAULT ? 0 : y;
+  w->width = width;
+  w->height = height;
+  platformWindows.push_back(w);
+  BackendCreateWindow(w);  // a main window's backend sets its client size
+  if (w->kind == kindMain) {
+    w->framebuffer.assign((size_t)w->fbWidth * w->fbHeight, w->background);
+    w->invalid = true;
+    w->eraseDue = true;
+    if (w->proc(w, WM_CREATE, 0, 0) == -1) {
+      DestroyWindow(w);
+      return nullptr;
+    }
+  }
+  return w;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  if (!Alive(hwnd)) return FALSE;
+  // Children first, then the window itself; the main window hears WM_DESTROY while its
+  // children still exist, as the editor frees its blocks there.
+  if (hwnd->kind == kindMain) hwnd->proc(hwnd, WM_DESTROY, 0, 0);
+  std::vector<Window*> children;
+  for (Window* c : platformWindows)
+    if (c->parent == hwnd) children.push_back(c);
+  for (Window* c : children) DestroyWindow(c);
+  BackendDestroyWindow(hwnd);
+  platformWindows.erase(std::find(platformWindows.begin(), platformWindows.end(), hwnd));
+  queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
+              queue.end());
+  delete hwnd;
+  return TRUE;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+  switch (msg) {
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+BOOL ShowWindow(HWND hwnd, int showCmd) {
+  if (!Alive(hwnd)) return FALSE;
+  BOOL was = hwnd->visible;
+  hwnd->visible = true;
+  BackendShowWindow(hwnd, showCmd);
+  return was;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
+  if (!Alive(hwnd) || hwnd->kind != kindMain) return FALSE;
+  hwnd->invalid = true;
+  if (erase) hwnd->eraseDue = true;
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  if (!Alive(hwnd) || hwnd->kind != kindMain) return FALSE;
+  if (hwnd->invalid) hwnd->proc(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+void PlatformResizeClient(Window* w, int width, int height) {
+  if (!Alive(w) || w->kind != kindMain || width <= 0 || height <= 0) return;
+  if (width == w->fbWidth && height == w->fbHeight) return;
+  std::vector<uint32_t> fb((size_t)width * height, w->background);
+  for (int y = 0; y < std::min(height, w->fbHeight); y++)
+    memcpy(&fb[(size_t)y * width], &w->framebuffer[(size_t)y * w->fbWidth],
+           4 * (size_t)std::min(width, w->fbWidth));
+  w->framebuffer.swap(fb);
+  w->fbWidth = width;
+  w->fbHeight = height;
+  // The class redraws on every size change, with the background erased.
+  InvalidateRect(w, nullptr, TRUE);
+}
+
+// ---- the queue ---------------------------------------------------------------------------------
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd && !Alive(hwnd)) return FALSE;
+  MSG m = {hwnd, msg, wParam, lParam, GetTickCount(), {0, 0}};
+  queue.push_back(m);
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+  quitPosted = true;
+  quitCode = exitCode;
+}
+
+// The next message as GetMessage would take it: queued input first, then the quit message,
+// then a paint of an invalid window.
+static bool NextMessage(MSG* msg, bool remove) {
+  if (!queue.empty()) {
+    *msg = queue.front();
+    if (remove) queue.pop_front();
+    return true;
+  }
+  if (quitPosted) {
+    *msg = {nullptr, WM_QUIT, (WPARAM)quitCode, 0, GetTickCount(), {0, 0}};
+    if (remove) quitPosted = false;
+    return true;
+  }
+  for (Window* w : platformWindows)
+    if (w->kind == kindMain && w->invalid) {
+      *msg = {w, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
+      return true;  // a paint stays due until BeginPaint validates the window
+    }
+  return false;
+}
+
+bool PlatformMessagePending() {
+  MSG m;
+  return NextMessage(&m, false);
+}
+
+BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
+  BackendPoll(0);
+  if (!PlatformMessagePending()) BackendPoll(1);  // a short bounded wait, so polling does not spin
+  return NextMessage(msg, removeMsg == PM_REMOVE) ? TRUE : FALSE;
+}
+
+BOOL GetMessage(MSG* msg, HWND, UINT, UINT) {
+  BackendPoll(0);
+  while (!NextMessage(msg, true)) BackendPoll(-1);
+  return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!Alive(msg->hwnd) || msg->hwnd->kind != kindMain) return 0;
+  return msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL WaitMessage() {
+  while (!PlatformMessagePending()) BackendPoll(-1);
+  return TRUE;
+}
+
+// ---- controls ----------------------------------------------------------------------------------
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!Alive(hwnd)) return 0;
+  if (hwnd->kind == kindMain) return hwnd->proc(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case TBM_GETPOS:
+      return hwnd->pos;
+    case TBM_SETRANGEMIN:
+      hwnd->rangeMin = (int)lParam;
+      hwnd->pos = std::max(hwnd->pos, hwnd->rangeMin);
+      BackendTrackbarChanged(hwnd);
+      return 0;
+    case TBM_SETRANGEMAX:
+      hwnd->rangeMax = (int)lParam;
+      hwnd->pos = std::min(hwnd->pos, hwnd->rangeMax);
+      BackendTrackbarChanged(hwnd);
+      return 0;
+    case TBM_SETPOS:
+      hwnd->pos = std::clamp((int)lParam, hwnd->rangeMin, std::max(hwnd->rangeMin, hwnd->rangeMax));
+      BackendTrackbarChanged(hwnd);
+      return 0;
+    case EM_LIMITTEXT:
+      hwnd->textLimit = wParam ? (int)wParam : 0x7FFFFFFE;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+BOOL SetWindowText(HWND hwnd, const char* text) {
+  if (!Alive(hwnd)) return FALSE;
+  hwnd->text = text ? text : "";
+  if (hwnd->kind == kindEdit && (int)hwnd->text.size() > hwnd->textLimit) hwnd->text.resize(hwnd->textLimit);
+  BackendTextChanged(hwnd);
+  return TRUE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  if (!Alive(hwnd)) return FALSE;
+  BOOL wasDisabled = !hwnd->enabled;
+  hwnd->enabled = enable != FALSE;
+  BackendEnableChanged(hwnd);
+  return wasDisabled;
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT) {
+  BackendMessageBox(Alive(owner) ? owner : nullptr, text ? text : "", caption ? caption : "");
+  return 1;  // IDOK
+}
+
+HICON LoadIcon(HINSTANCE, const char*) { return nullptr; }
+HCURSOR LoadCursor(HINSTANCE, const char*) { return nullptr; }
+
+// ---- pointer -----------------------------------------------------------------------------------
+
+BOOL GetCursorPos(POINT* pt) {
+  if (!pt) return FALSE;
+  *pt = BackendCursorPos();
+  return TRUE;
+}
+
+BOOL ClipCursor(const RECT* screenRect) {
+  if (screenRect) {
+    clipActive = true;
+    clipRect = *screenRect;
+  } else {
+    clipActive = false;
+  }
+  BackendClipCursor(screenRect);
+  return TRUE;
+}
+
+void PlatformPostPointer(Window* w, UINT msg, int x, int y) {
+  if (!Alive(w)) return;
+  if (clipActive) {
+    // The confinement holds the pointer inside the rectangle (right and bottom exclusive);
+    // deliver what the user can reach, also where the system could not confine.
+    POINT o = BackendClientOrigin(w);
+    int left = clipRect.left - o.x, top = clipRect.top - o.y;
+    int right = clipRect.right - o.x - 1, bottom = clipRect.bottom - o.y - 1;
+    if (right >= left) x = std::clamp(x, left, right);
+    if (bottom >= top) y = std::clamp(y, top, bottom);
+  }
+  PostMessage(w, msg, 0, MAKELPARAM(x, y));
+}
+
+// ---- drops -------------------------------------------------------------------------------------
+
+void DragAcceptFiles(HWND hwnd, BOOL accept) {
+  if (Alive(hwnd)) hwnd->acceptsDrops = accept != FALSE;
+}
+
+void PlatformPostDrop(Window* w, const std::vector<std::string>& paths) {
+  if (!Alive(w) || !w->acceptsDrops || paths.empty()) return;
+  DropRecord* d = new DropRecord;
+  d->paths = paths;
+  PostMessage(w, WM_DROPFILES, (WPARAM)d, 0);
+}
+
+UINT DragQueryFile(HDROP drop, UINT index, char* buf, UINT size) {
+  if (!drop) return 0;
+  if (index == 0xFFFFFFFF) return (UINT)drop->paths.size();
+  if (index >= drop->paths.size()) return 0;
+  const std::string& p = drop->paths[index];
+  if (buf && size > p.size()) memcpy(buf, p.c_str(), p.size() + 1);
+  return (UINT)p.size();
+}
+
+void DragFinish(HDROP drop) { delete drop; }
+
+// ---- dialogs and time --------------------------------------------------------------------------
+
+BOOL GetOpenFileName(OPENFILENAME* ofn) {
+  if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
+  return BackendFileDialog(ofn, false);
+}
+
+BOOL GetSaveFileName(OPENFILENAME* ofn) {
+  if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
+  return BackendFileDialog(ofn, true);
+}
+
+DWORD GetTickCount() { return BackendTickCount(); }

@@ -1,0 +1,31 @@
+// Starting the editor's main window on the headless backend (see window_fixture.h).
+#include "tests/window_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "app/app.h"
+#include "platform/headless/headless.h"
+#include "tests/fixtures.h"
+
+std::string MakeStartupDir() {
+  std::string dir = TempDir();
+  // Smooth gradients with a few hard shapes: several hundred distinct colours before reduction.
+  WriteBytes(dir + "/data.bmp", MakeBmp(24, 256, 256, [](int x, int y) {
+               uint32_t r = (uint32_t)(x * 255 / 255), g = (uint32_t)(y * 255 / 255), b = (uint32_t)((x ^ y) & 0xFF);
+               if ((x / 32 + y / 32) % 5 == 0) return 0x203040u;
+               return (r << 16) | (g << 8) | b;
+             }));
+  std::vector<uint32_t> table(256);
+  for (int k = 0; k < 256; k++) table[k] = (uint32_t)((k * 0x010203) & 0xFFFFFF);
+  WriteBytes(dir + "/tool.tpt", MakeBmp(8, 320, 32, [](int x, int y) { return (uint32_t)((x / 4 + y * 7) % 200); }, table));
+  return dir;
+}
+
+void StartWindowIn(const std::string& dir) {
+  ResetEditorState();
+  if (chdir(dir.c_str()) != 0) abort();
+  CreateMainWindow(SW_SHOWDEFAULT);
+  HeadlessRunUntilIdle();
+}
