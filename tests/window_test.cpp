@@ -164,8 +164,12 @@ TEST(WindowPaint, ClippingModesShowTheTopLeftPartOfTheSheet) {
     SCOPED_TRACE(std::to_string(m.w) + "x" + std::to_string(m.h));
     EXPECT_EQ(HeadlessPixel(276 + m.w - 1, 20 + m.h - 1), SheetPixel(m.w - 1, m.h - 1));
     EXPECT_EQ(HeadlessPixel(276 + 100, 20 + 100), SheetPixel(100, 100));
-    if (m.w < 256) EXPECT_EQ(HeadlessPixel(276 + m.w, 20 + 100), 0xFFFFFFu);
-    if (m.h < 256) EXPECT_EQ(HeadlessPixel(276 + 100, 20 + m.h), 0xFFFFFFu);
+    if (m.w < 256) {
+      EXPECT_EQ(HeadlessPixel(276 + m.w, 20 + 100), 0xFFFFFFu);
+    }
+    if (m.h < 256) {
+      EXPECT_EQ(HeadlessPixel(276 + 100, 20 + m.h), 0xFFFFFFu);
+    }
   }
   EXPECT_EQ(viewMode, 0);
 }
