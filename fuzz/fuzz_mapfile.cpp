@@ -1,0 +1,32 @@
+// libFuzzer target for the map file reader: any bytes as a map file. A refused file must leave
+// the map as it was; an accepted one must be its first 16384 bytes, row by row.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "map/map.h"
+#include "tests/fixtures.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::string path = TempDir() + "/input.map";
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) abort();
+  if (size > 0 && fwrite(data, 1, size, f) != size) abort();
+  fclose(f);
+
+  ResetEditorState();
+  for (int i = 0; i < 16384; i++) map_data[i] = (uint8_t)(i * 7 + 3);
+  int result = ReadMapFile(path.c_str());
+  // Inputs stay far below the size limit: exactly the short ones are refused.
+  if (result != (size >= 16384 ? 1 : 0)) abort();
+  for (int x = 0; x < 128; x++)
+    for (int y = 0; y < 128; y++) {
+      uint8_t want = result == 1 ? data[y * 128 + x] : (uint8_t)((x * 128 + y) * 7 + 3);
+      if (MapCell(x, y) != want) abort();
+    }
+  return 0;
+}

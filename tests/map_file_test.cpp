@@ -1,0 +1,174 @@
+// The map file: the row-major layout, round trips, files of the wrong length, missing files, and
+// write failures that must leave an existing file as it was.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "map/map.h"
+#include "platform/files.h"
+#include "platform/headless/headless.h"
+#include "tests/fixtures.h"
+
+namespace {
+
+// A map that differs under transposition and mirroring.
+void FillAsymmetricMap() {
+  for (int x = 0; x < 128; x++)
+    for (int y = 0; y < 128; y++) MapCell(x, y) = (uint8_t)(x * 3 + y * 7 + (x > y ? 100 : 0));
+}
+
+std::vector<uint8_t> MapBytes() { return std::vector<uint8_t>(map_data, map_data + sizeof map_data); }
+
+TEST(MapFile, WritesRowMajor) {
+  ResetEditorState();
+  MapCell(3, 1) = 7;
+  std::string path = TempDir() + "/one.map";
+  EXPECT_EQ(WriteMapFile(path.c_str()), 1);
+  std::vector<uint8_t> want(16384, 0);
+  want[131] = 7;
+  EXPECT_EQ(ReadBytes(path), want);
+  EXPECT_TRUE(HeadlessMessageBoxes().empty());
+}
+
+TEST(MapFile, RoundTripRestoresTheMap) {
+  ResetEditorState();
+  FillAsymmetricMap();
+  std::vector<uint8_t> written = MapBytes();
+  std::string path = TempDir() + "/round.map";
+  ASSERT_EQ(WriteMapFile(path.c_str()), 1);
+  memset(map_data, 0xEE, sizeof map_data);
+  EXPECT_EQ(ReadMapFile(path.c_str()), 1);
+  EXPECT_EQ(MapBytes(), written);
+  EXPECT_TRUE(HeadlessMessageBoxes().empty());
+}
+
+TEST(MapFile, WritingReplacesALongerFileWhole) {
+  ResetEditorState();
+  std::string path = TempDir() + "/long.map";
+  WriteBytes(path, std::vector<uint8_t>(40000, 0x55));
+  EXPECT_EQ(WriteMapFile(path.c_str()), 1);
+  EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(16384, 0));
+}
+
+struct ReadCase {
+  const char* name;
+  long long size;       // bytes of the file; -1 no file at all, -2 a folder of that name
+  int result;
+  const char* message;  // text of the message box of a refusal
+};
+
+const std::vector<ReadCase> readCases = {
+    {"Exact", 16384, 1, nullptr},
+    {"LongerUsesFirstBytes", 16384 + 999, 1, nullptr},
+    {"HundredBytes", 100, 0, "マップデータは16384バイト必要です。"},
+    {"OneByteShort", 16383, 0, "マップデータは16384バイト必要です。"},
+    {"Empty", 0, 0, "マップデータは16384バイト必要です。"},
+    {"Missing", -1, 0, "ファイルを開けません。"},
+    {"Folder", -2, 0, "ファイルを開けません。"},
+};
+
+class MapFileRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(MapFileRead, ReadsOrRefusesLeavingTheMap) {
+  ResetEditorState();
+  const ReadCase& c = GetParam();
+  std::string path = TempDir() + "/in.map";
+  // File byte k holds (k * 5 + k / 128) mod 256, so a transposed or shifted read shows.
+  std::vector<uint8_t> bytes(c.size > 0 ? (size_t)c.size : 0);
+  for (size_t k = 0; k < bytes.size(); k++) bytes[k] = (uint8_t)(k * 5 + k / 128);
+  if (c.size > 0) WriteBytes(path, bytes);
+  if (c.size == 0) std::ofstream(path, std::ios::binary).close();
+  if (c.size == -2) std::filesystem::create_directory(path);
+  FillAsymmetricMap();
+  std::vector<uint8_t> before = MapBytes();
+
+  EXPECT_EQ(ReadMapFile(path.c_str()), c.result);
+  if (c.result == 1) {
+    for (int x = 0; x < 128; x++)
+      for (int y = 0; y < 128; y++) ASSERT_EQ(MapCell(x, y), bytes[y * 128 + x]) << x << ", " << y;
+    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+  } else {
+    EXPECT_EQ(MapBytes(), before);
+    ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
+    EXPECT_EQ(HeadlessMessageBoxes()[0].text, c.message);
+    EXPECT_EQ(HeadlessMessageBoxes()[0].title, "エラー");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MapFile, MapFileRead, testing::ValuesIn(readCases),
+                         [](const testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
+
+// A file far beyond any map is refused without being taken into memory.
+TEST(MapFile, HugeFileIsRefused) {
+  ResetEditorState();
+  std::string path = TempDir() + "/huge.map";
+  WriteBytes(path, std::vector<uint8_t>(16384, 9));
+  std::filesystem::resize_file(path, 64ll * 1024 * 1024);  // sparse
+  FillAsymmetricMap();
+  std::vector<uint8_t> before = MapBytes();
+  EXPECT_EQ(ReadMapFile(path.c_str()), 0);
+  EXPECT_EQ(MapBytes(), before);
+  ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes()[0].title, "エラー");
+}
+
+void ExpectWriteErrorBox() {
+  ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes()[0].text, "ファイル作成に失敗しました。空き容量を確認してください");
+  EXPECT_EQ(HeadlessMessageBoxes()[0].title, "書き込みエラー");
+}
+
+TEST(MapFile, WriteIntoMissingFolderFails) {
+  ResetEditorState();
+  std::string dir = TempDir();
+  std::string path = dir + "/no-such-folder/out.map";
+  EXPECT_EQ(WriteMapFile(path.c_str()), 0);
+  ExpectWriteErrorBox();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(MapFile, WriteIntoReadOnlyFolderLeavesOldFile) {
+  ResetEditorState();
+  std::string dir = TempDir();
+  std::string path = dir + "/old.map";
+  std::vector<uint8_t> old(16384, 0x42);
+  WriteBytes(path, old);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  bool writable = access(dir.c_str(), W_OK) == 0;  // the superuser writes anyway
+  FillAsymmetricMap();
+  int result = WriteMapFile(path.c_str());
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+  if (writable) GTEST_SKIP() << "the folder stays writable for this user";
+  EXPECT_EQ(result, 0);
+  ExpectWriteErrorBox();
+  EXPECT_EQ(ReadBytes(path), old);
+}
+
+TEST(MapFile, PartWayWriteFailureLeavesOldFileAndNoTemporary) {
+  ResetEditorState();
+  std::string dir = TempDir();
+  std::string path = dir + "/old.map";
+  std::vector<uint8_t> old(20000);
+  for (size_t k = 0; k < old.size(); k++) old[k] = (uint8_t)(k * 13);
+  WriteBytes(path, old);
+  FillAsymmetricMap();
+  writeFailAfterBytes = 100;
+  EXPECT_EQ(WriteMapFile(path.c_str()), 0);
+  writeFailAfterBytes = -1;
+  ExpectWriteErrorBox();
+  EXPECT_EQ(ReadBytes(path), old);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    (void)e;
+    entries++;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
