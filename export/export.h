@@ -9,7 +9,23 @@
 const int textBufSize = 262144;
 extern char textBuf[textBufSize];  // the hex panel's text, NUL-terminated; reused by the C export
 
+// ---- hex panel text ----------------------------------------------------------------------------
+
+// The hex text of the sheet square at (x0, y0), 256 / zoom pixels a side, with the palette list
+// when gridOn is 0. x0 and y0 are multiples of 8; zoom is 2, 4, 8, 16 or 32.
 void FormatSheetHex(int x0, int y0, int zoom);
+// The hex text of the map window (mapOrgX, mapOrgY, mapZoom).
 void FormatMapHex();
+
+// The pixel part of FormatSheetHex. A pixel equal to no palette entry writes no digit, or with
+// unmatchedAsZero the digit 0 (the C source, which must stay valid C and equal the data file).
+void FormatSheetHexText(int x0, int y0, int zoom, int unmatchedAsZero);
+// Exchanged index of the lowest palette entry equal to colour; -1 when none is.
+int ExchangedDigit(uint32_t colour);
+// Writes the 16 exchanged palette entries "0xRGB" joined by "," and a NUL; returns the NUL's place.
+char* PutPalList(char* out);
+
+// ---- files -------------------------------------------------------------------------------------
+
 int WriteCSource(const char* path, HWND owner);  // 1 written, -1 failed (message shown)
 int WriteChrData(const char* path);              // 1 written, 0 failed (message shown)

@@ -1,0 +1,222 @@
+// The hex panel's text: a square of the sheet packed two pixels to a byte in 8 x 8 blocks, or the
+// tiles of the map window, as comma-separated hexadecimal bytes written character by character
+// into textBuf. The C source export reuses the sheet text for each tile.
+#include <cstring>
+
+#include "edit/edit.h"
+#include "export/export.h"
+#include "map/map.h"
+#include "sheet/sheet.h"
+
+static const char hexDigits[] = "0123456789ABCDEF";
+
+// ---- pixel digits ------------------------------------------------------------------------------
+// A pixel's digit is the exchanged index of the lowest palette entry equal to it. Almost every
+// pixel has zero low nibbles in each channel, so its three 4-bit levels key a table of digit
+// digits built from Pal; other pixels are looked up entry by entry. The table is rebuilt
+// whenever Pal or curIndex differ from the copy it was built from.
+
+static uint8_t levelDigit[4096];      // digit of the colour with these levels; noDigit none
+static uint32_t levelDigitPal[16];    // Pal when the table was built
+static int32_t levelDigitIndex = -1;  // curIndex when the table was built; -1 not built
+const uint8_t noDigit = 0xFF;
+
+const uint32_t levelMask = 0xFF0F0F0F;  // bits that are zero in a colour of pure 4-bit levels
+
+static inline int LevelKey(uint32_t colour) {
+  return (int)(((colour >> 12) & 0xF00) | ((colour >> 8) & 0x0F0) | ((colour >> 4) & 0x00F));
+}
+
+static void PrepareDigits() {
+  if (levelDigitIndex == curIndex && memcmp(levelDigitPal, Pal, sizeof Pal) == 0) return;
+  memset(levelDigit, noDigit, sizeof levelDigit);
+  for (int k = 15; k >= 0; k--)  // downwards, so that the lowest equal entry stays
+    if ((Pal[k] & levelMask) == 0) levelDigit[LevelKey(Pal[k])] = (uint8_t)ExchangedIndex(k);
+  memcpy(levelDigitPal, Pal, sizeof Pal);
+  levelDigitIndex = curIndex;
+}
+
+// The digit character of a colour, 0 when no entry equals it. PrepareDigits has run.
+static inline char PixelChar(uint32_t colour) {
+  if ((colour & levelMask) == 0) {
+    uint8_t d = levelDigit[LevelKey(colour)];
+    return d == noDigit ? 0 : hexDigits[d];
+  }
+  int e = PalIndexOf(colour);
+  return e < 0 ? 0 : hexDigits[ExchangedIndex(e)];
+}
+
+int ExchangedDigit(uint32_t colour) {
+  PrepareDigits();
+  char c = PixelChar(colour);
+  return c == 0 ? -1 : (c <= '9' ? c - '0' : c - 'A' + 10);
+}
+
+// ---- tokens ------------------------------------------------------------------------------------
+
+// "0x" and the two digits of every tile number, made once.
+static char tileText[256][4];
+
+static void PrepareTileText() {
+  if (tileText[0][0] == '0') return;
+  for (int t = 0; t < 256; t++) {
+    tileText[t][0] = '0';
+    tileText[t][1] = 'x';
+    tileText[t][2] = hexDigits[t >> 4];
+    tileText[t][3] = hexDigits[t & 0xF];
+  }
+}
+
+// ---- sheet block text --------------------------------------------------------------------------
+
+// Three uppercase digits: the high nibbles of red, green and blue.
+static inline char* PutColour(char* out, uint32_t colour) {
+  *out++ = '0';
+  *out++ = 'x';
+  *out++ = hexDigits[(colour >> 20) & 0xF];
+  *out++ = hexDigits[(colour >> 12) & 0xF];
+  *out++ = hexDigits[(colour >> 4) & 0xF];
+  return out;
+}
+
+char* PutPalList(char* out) {
+  for (int j = 0; j < 16; j++) {
+    if (j != 0) *out++ = ',';
+    out = PutColour(out, ExchangedPalEntry(j));
+  }
+  *out = 0;
+  return out;
+}
+
+// The digit characters of the eight pixels of one block row starting at sheet pixel (x, y); 0 for
+// a pixel that equals no entry or lies outside the sheet. Result: 1 when every pixel has a digit.
+static inline int RowChars(int x, int y, char* ch) {
+  if (ChrSheet && y >= 0 && y < sheetHeight && x >= 0 && x + 8 <= sheetWidth) {
+    const uint32_t* row = &SheetPixel(x, y);
+    uint32_t odd = 0;
+    for (int i = 0; i < 8; i++) {
+      odd |= row[i] & levelMask;
+    }
+    for (int i = 0; i < 8; i++) ch[i] = PixelChar(row[i]);
+  } else {
+    for (int i = 0; i < 8; i++) {
+      int px = x + i;
+      bool in = ChrSheet && y >= 0 && y < sheetHeight && px >= 0 && px < sheetWidth;
+      ch[i] = in ? PixelChar(SheetPixel(px, y)) : 0;
+    }
+  }
+  int all = 1;
+  for (int i = 0; i < 8; i++) all &= ch[i] != 0;
+  return all;
+}
+
+// The four tokens of a block row, each preceded by its separator: ", " before the group and ","
+// inside it; the very first token of the text has none. A missing digit is left out.
+static inline char* PutRowTokens(char* out, const char* ch, bool first) {
+  for (int t = 0; t < 4; t++) {
+    if (!first || t > 0) {
+      *out++ = ',';
+      if (t == 0) *out++ = ' ';
+    }
+    *out++ = '0';
+    *out++ = 'x';
+    if (ch[2 * t]) *out++ = ch[2 * t];
+    if (ch[2 * t + 1]) *out++ = ch[2 * t + 1];
+  }
+  return out;
+}
+
+// A block row of the sheet square wholly inside the sheet, not the first of the text: always the
+// 21 characters ", 0xAB,0xCD,0xEF,0xGH", each token being the two pixels' digits as one byte.
+// Result 0 (nothing meant by what was written) when a pixel has no level key or equals no entry:
+// the caller then writes the row the general way.
+static inline int PutFullRow(char* out, const uint32_t* row) {
+  uint32_t odd = 0;
+  uint32_t missing = 0;
+  uint8_t d[8];
+  for (int i = 0; i < 8; i++) {
+    odd |= row[i] & levelMask;
+    d[i] = levelDigit[LevelKey(row[i])];
+    missing |= d[i];
+  }
+  if (odd != 0 || (missing & 0xF0) != 0) return 0;
+  out[0] = ',';
+  out[1] = ' ';
+  for (int t = 0; t < 4; t++) {
+    memcpy(out + 2 + 5 * t, tileText[d[2 * t] << 4 | d[2 * t + 1]], 4);
+    if (t < 3) out[6 + 5 * t] = ',';
+  }
+  return 1;
+}
+
+void FormatSheetHexText(int x0, int y0, int zoom, int unmatchedAsZero) {
+  char* out = textBuf;
+  int nb;
+  switch (zoom) {
+    case 2: case 4: case 8: case 16: case 32: nb = 32 / zoom; break;
+    default: nb = 0; break;  // not a magnifier zoom: an empty text
+  }
+  PrepareDigits();
+  PrepareTileText();
+  int side = 8 * nb;
+  bool inside = ChrSheet && x0 >= 0 && y0 >= 0 && x0 + side <= sheetWidth &&
+                y0 + side <= sheetHeight;
+  bool first = true;
+  char ch[8];
+  for (int r = 0; r < nb; r++) {
+    for (int k = 0; k < nb; k++) {
+      int bx = x0 + 8 * k, by = y0 + 8 * r;
+      for (int y = by; y < by + 8; y++) {
+        if (inside && !first && PutFullRow(out, &SheetPixel(bx, y))) {
+          out += 21;
+          continue;
+        }
+        if (!RowChars(bx, y, ch) && unmatchedAsZero)
+          for (int i = 0; i < 8; i++)
+            if (!ch[i]) ch[i] = '0';
+        out = PutRowTokens(out, ch, first);
+        first = false;
+      }
+    }
+  }
+  *out = 0;
+}
+
+void FormatSheetHex(int x0, int y0, int zoom) {
+  FormatSheetHexText(x0, y0, zoom, 0);
+  if (gridOn == 0) {
+    char* out = textBuf + strlen(textBuf);
+    memcpy(out, " pal:", 5);
+    PutPalList(out + 5);
+  }
+}
+
+// ---- map window text ---------------------------------------------------------------------------
+
+void FormatMapHex() {
+  PrepareTileText();
+  char* out = textBuf;
+  int n = 0;
+  switch (mapZoom) {
+    case 4: case 8: case 16: case 32: n = 256 / mapZoom; break;
+    default: break;  // not a map zoom: an empty text
+  }
+  // The window lies inside the map; cells beyond its edge would not exist, so none is read.
+  int xEnd = mapOrgX + n < mapSide ? mapOrgX + n : mapSide;
+  int yEnd = mapOrgY + n < mapSide ? mapOrgY + n : mapSide;
+  int xBegin = mapOrgX > 0 ? mapOrgX : 0;
+  int yBegin = mapOrgY > 0 ? mapOrgY : 0;
+  bool first = true;
+  for (int y = yBegin; y < yEnd; y++) {
+    for (int x = xBegin; x < xEnd; x++) {
+      if (!first) {
+        *out++ = ',';
+        if (x % 8 == 0) *out++ = ' ';  // columns 0, 8, 16, ... of the map, not of the window
+      }
+      first = false;
+      memcpy(out, tileText[MapCell(x, y)], 4);
+      out += 4;
+    }
+  }
+  *out = 0;
+}

@@ -1,0 +1,222 @@
+// The hex panel's text: token layout of a sheet square at every zoom, the transparent-index
+// exchange, the palette list, and the map window's text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "edit/edit.h"
+#include "export/export.h"
+#include "map/map.h"
+#include "sheet/sheet.h"
+#include "tests/fixtures.h"
+
+namespace {
+
+// The tokens of a text, the separators removed; a leading space is kept so groups can be seen.
+std::vector<std::string> Tokens(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t comma = text.find(',', start);
+    out.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+void SetIndex(int x, int y, int e) { SheetPixel(x, y) = Pal[e]; }
+
+const char* initialPalList =
+    " pal:0xFFF,0x777,0xFC9,0xDA6,0xF00,0x700,0x0F0,0x070,0x00F,0x007,0x0FF,0xFBF,0xFF0,0x770,"
+    "0xF0F,0x000";
+
+}  // namespace
+
+TEST(HexSheet, FirstRowsPackTwoPixelsPerToken) {
+  ResetEditorState();
+  MakeSheet(Pal[0]);
+  // An 8 x 8 square away from the origin: row 0 holds 0,0,1,1,...; row 1 holds 4,4,5,5,...
+  for (int i = 0; i < 8; i++) {
+    SetIndex(24 + i, 40, i / 2);
+    SetIndex(24 + i, 41, 4 + i / 2);
+  }
+  SetIndex(31, 47, 9);  // last pixel of the square
+  FormatSheetHex(24, 40, 32);
+  std::string text = textBuf;
+  EXPECT_EQ(text.rfind("0x00,0x11,0x22,0x33, 0x44,0x55,0x66,0x77, 0x00,", 0), 0u) << text;
+  std::vector<std::string> tokens = Tokens(text);
+  ASSERT_EQ(tokens.size(), 32u);
+  EXPECT_EQ(tokens[31], "0x09");
+  for (int i = 0; i < 32; i++) EXPECT_EQ(tokens[i][0] == ' ', i % 4 == 0 && i > 0) << i;
+}
+
+TEST(HexSheet, BlocksOfA16SquareGoLeftToRightThenDown) {
+  ResetEditorState();
+  MakeSheet(Pal[0]);
+  // Each 8 x 8 block of the square at (16, 32) in its own index: TL 1, TR 2, BL 3, BR 4.
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) SetIndex(16 + x, 32 + y, 1 + (x / 8) + 2 * (y / 8));
+  FormatSheetHex(16, 32, 16);
+  std::vector<std::string> tokens = Tokens(textBuf);
+  ASSERT_EQ(tokens.size(), 128u);
+  const char* expected[4] = {"0x11", "0x22", "0x33", "0x44"};
+  for (int i = 0; i < 128; i++) {
+    std::string t = tokens[i][0] == ' ' ? tokens[i].substr(1) : tokens[i];
+    EXPECT_EQ(t, expected[i / 32]) << i;
+  }
+}
+
+TEST(HexSheet, SizeAtEveryZoom) {
+  struct Case {
+    int zoom;
+    size_t tokens;
+  };
+  const Case cases[] = {{2, 8192}, {4, 2048}, {8, 512}, {16, 128}, {32, 32}};
+  ResetEditorState();
+  MakeSheet(Pal[1]);
+  for (const Case& c : cases) {
+    FormatSheetHex(0, 0, c.zoom);
+    std::string text = textBuf;
+    EXPECT_EQ(Tokens(text).size(), c.tokens) << c.zoom;
+    // Groups of four tokens: "0x11" each, "," inside a group and ", " between groups.
+    EXPECT_EQ(text.size(), c.tokens / 4 * 21 - 2) << c.zoom;
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+  }
+}
+
+TEST(HexSheet, TransparentIndexExchange) {
+  struct Case {
+    int cur;
+    int pixelIndex;
+    char digit;
+  };
+  const Case cases[] = {
+      {0, 0, '0'}, {0, 7, '7'}, {3, 3, '0'}, {3, 0, '3'}, {3, 7, '7'}, {15, 15, '0'}, {15, 0, 'F'},
+  };
+  for (const Case& c : cases) {
+    ResetEditorState();
+    MakeSheet(Pal[9]);
+    curIndex = c.cur;
+    SetIndex(8, 8, c.pixelIndex);
+    FormatSheetHex(8, 8, 32);
+    std::string text = textBuf;
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(text[2], c.digit) << c.cur << " " << c.pixelIndex;
+    EXPECT_EQ(text[3], '9');
+  }
+}
+
+TEST(HexSheet, EqualEntriesTakeTheLowerIndex) {
+  ResetEditorState();
+  MakeSheet(Pal[0]);
+  Pal[5] = Pal[3];
+  SheetPixel(0, 0) = Pal[5];
+  FormatSheetHex(0, 0, 32);
+  EXPECT_EQ(std::string(textBuf).substr(0, 4), "0x30");
+}
+
+TEST(HexSheet, PixelOfNoEntryWritesNoDigit) {
+  ResetEditorState();
+  MakeSheet(Pal[0]);
+  SheetPixel(1, 0) = 0x123456;
+  SheetPixel(2, 0) = Pal[2];
+  FormatSheetHex(0, 0, 32);
+  EXPECT_EQ(std::string(textBuf).rfind("0x0,0x20,0x00", 0), 0u) << textBuf;
+}
+
+TEST(HexSheet, PaletteListOnlyWithGridOff) {
+  struct Case {
+    int grid;
+    int cur;
+    const char* tail;  // what follows the last pixel digit
+  };
+  const Case cases[] = {
+      {1, 0, ""},
+      {0, 0, initialPalList},
+      {0, 3,
+       " pal:0xDA6,0x777,0xFC9,0xFFF,0xF00,0x700,0x0F0,0x070,0x00F,0x007,0x0FF,0xFBF,0xFF0,0x770,"
+       "0xF0F,0x000"},
+  };
+  for (const Case& c : cases) {
+    ResetEditorState();
+    MakeSheet(Pal[c.cur]);  // every digit 0 after the exchange
+    gridOn = c.grid;
+    curIndex = c.cur;
+    FormatSheetHex(0, 0, 32);
+    std::string text = textBuf;
+    std::string pixels = text.substr(0, 8 * 21 - 2);
+    EXPECT_EQ(pixels.substr(pixels.size() - 4), "0x00");
+    EXPECT_EQ(text.substr(pixels.size()), c.tail) << c.grid << " " << c.cur;
+  }
+}
+
+TEST(HexSheet, EntryWithLowNibbles) {
+  ResetEditorState();
+  MakeSheet(Pal[0]);
+  gridOn = 0;
+  Pal[2] = 0xF1C29F;  // low nibbles as a 4-bit file's colour table may bring
+  SheetPixel(9, 0) = Pal[2];
+  SheetPixel(0, 1) = 0xF0C090;  // the entry's levels, but not its colour
+  FormatSheetHex(8, 0, 32);
+  std::string text = textBuf;
+  EXPECT_EQ(text.rfind("0x02,0x00,0x00,0x00, 0x00,", 0), 0u) << text;
+  EXPECT_NE(text.find(" pal:0xFFF,0x777,0xFC9,0xDA6,"), std::string::npos) << text;
+  FormatSheetHex(0, 0, 32);
+  EXPECT_EQ(std::string(textBuf).rfind("0x00,0x00,0x00,0x00, 0x0,0x00,", 0), 0u) << textBuf;
+}
+
+TEST(HexMap, WindowAtOriginIsRowMajor) {
+  ResetEditorState();
+  mapZoom = 32;
+  MapCell(3, 1) = 171;
+  MapCell(1, 3) = 0x12;
+  MapCell(7, 7) = 0xFF;
+  FormatMapHex();
+  std::vector<std::string> tokens = Tokens(textBuf);
+  ASSERT_EQ(tokens.size(), 64u);
+  for (int i = 0; i < 64; i++) {
+    bool spaced = i % 8 == 0 && i > 0;
+    EXPECT_EQ(tokens[i][0] == ' ', spaced) << i;
+    EXPECT_EQ(tokens[i].size(), spaced ? 5u : 4u) << i;
+  }
+  EXPECT_EQ(tokens[1 * 8 + 3], "0xAB");
+  EXPECT_EQ(tokens[3 * 8 + 1], "0x12");
+  EXPECT_EQ(tokens[63], "0xFF");
+  EXPECT_EQ(tokens[0], "0x00");
+}
+
+TEST(HexMap, SpacesFollowTheMapColumnsNotTheWindow) {
+  ResetEditorState();
+  mapZoom = 32;
+  mapOrgX = 4;
+  mapOrgY = 8;
+  MapCell(4, 8) = 0x4A;
+  MapCell(11, 9) = 0x5B;
+  FormatMapHex();
+  std::string text = textBuf;
+  EXPECT_EQ(text.rfind("0x4A,0x00,0x00,0x00, 0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00, 0x00,", 0), 0u)
+      << text;
+  std::vector<std::string> tokens = Tokens(text);
+  ASSERT_EQ(tokens.size(), 64u);
+  EXPECT_EQ(tokens[8 + 7], "0x5B");
+}
+
+TEST(HexMap, TokenCountAtEveryZoom) {
+  struct Case {
+    int zoom;
+    size_t tokens;
+  };
+  const Case cases[] = {{4, 4096}, {8, 1024}, {16, 256}, {32, 64}};
+  ResetEditorState();
+  for (const Case& c : cases) {
+    mapZoom = (uint8_t)c.zoom;
+    mapOrgX = mapOrgY = 128 - 256 / c.zoom;  // the window at the map's far corner
+    MapCell(127, 127) = 0xC3;
+    FormatMapHex();
+    std::vector<std::string> tokens = Tokens(textBuf);
+    EXPECT_EQ(tokens.size(), c.tokens) << c.zoom;
+    EXPECT_EQ(tokens.back(), "0xC3") << c.zoom;
+  }
+}
