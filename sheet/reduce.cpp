@@ -14,8 +14,10 @@ static inline uint32_t KeyColour(int key) {
 }
 
 static uint32_t levelCount[4096];      // pixels of each masked colour
-static uint16_t firstSeen[4096];       // the distinct colours, in the order of their first pixel
-static uint32_t remapTo[4096];         // the colour each distinct colour becomes
+static uint8_t keptColour[4096];       // 1 for the colours chosen for Pal
+static uint16_t nearestDistance[4096]; // distance to the nearest entry found so far
+static uint16_t nearestEntry[4096];    // that entry
+static uint32_t remapTo[4096];         // the colour each masked colour becomes
 
 int NearestPalIndex(uint32_t colour) {
   int r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
@@ -32,63 +34,94 @@ int NearestPalIndex(uint32_t colour) {
   return best;
 }
 
+// The colours kept are the sixteen first in the order (count descending, first pixel
+// ascending): taken in order of first appearance, each new colour goes behind every candidate
+// of an equal or larger count, and once sixteen are held it displaces the last one only with a
+// strictly larger count. So every colour counted more often than the sixteenth largest count
+// is kept, and the places left go to the colours of exactly that count whose first pixels come
+// earliest; only those need a look at pixel order.
+static void ChooseKeptColours(int64_t pixels) {
+  memset(keptColour, 0, sizeof keptColour);
+  uint32_t top[16] = {0};  // the sixteen largest counts, largest first
+  for (int key = 0; key < 4096; key++) {
+    uint32_t c = levelCount[key];
+    if (c <= top[15]) continue;
+    int at = 15;
+    while (at > 0 && top[at - 1] < c) {
+      top[at] = top[at - 1];
+      at--;
+    }
+    top[at] = c;
+  }
+  uint32_t edge = top[15];  // 0 when fewer than sixteen colours: then every colour is kept
+  int places = 16, atEdge = 0;
+  for (int key = 0; key < 4096; key++) {
+    if (levelCount[key] > edge) {
+      keptColour[key] = 1;
+      places--;
+    } else if (levelCount[key] == edge) {
+      atEdge++;
+    }
+  }
+  if (edge == 0) return;
+  if (atEdge == places) {
+    for (int key = 0; key < 4096; key++)
+      if (levelCount[key] == edge) keptColour[key] = 1;
+    return;
+  }
+  for (int64_t i = 0; i < pixels && places > 0; i++) {
+    int key = LevelKey(ChrSheet[i]);
+    if (levelCount[key] == edge && !keptColour[key]) {
+      keptColour[key] = 1;
+      places--;
+    }
+  }
+}
+
+// The nearest entry of all 4096 masked colours at once, entry by entry, so that a later entry
+// replaces an earlier one only when strictly nearer, as in NearestPalIndex.
+static void BuildRemapTable() {
+  memset(nearestDistance, 0xFF, sizeof nearestDistance);
+  for (int k = 0; k < 16; k++) {
+    int r = Pal[k] >> 16 & 0xFF, g = Pal[k] >> 8 & 0xFF, b = Pal[k] & 0xFF;
+    for (int key = 0; key < 4096; key++) {
+      // The three channel values of the masked colour are its levels times 16.
+      int dr = (key >> 4 & 0xF0) - r, dg = (key & 0xF0) - g, db = (key << 4 & 0xF0) - b;
+      uint16_t d = (uint16_t)((dr < 0 ? -dr : dr) + (dg < 0 ? -dg : dg) + (db < 0 ? -db : db));
+      bool nearer = d < nearestDistance[key];
+      nearestDistance[key] = nearer ? d : nearestDistance[key];
+      nearestEntry[key] = nearer ? (uint16_t)k : nearestEntry[key];
+    }
+  }
+  // A colour equal to an entry is at distance 0 from it and from no earlier entry, so it maps
+  // to itself.
+  for (int key = 0; key < 4096; key++) remapTo[key] = Pal[nearestEntry[key]];
+}
+
 void ReduceColours() {
   if (!ChrSheet || sheetWidth <= 0 || sheetHeight <= 0) return;
   int64_t pixels = (int64_t)sheetWidth * sheetHeight;
 
-  // Mask and count in one pass, noting each colour the first time it appears.
+  // Mask and count in one pass.
   memset(levelCount, 0, sizeof levelCount);
-  int distinct = 0;
   for (int64_t i = 0; i < pixels; i++) {
     uint32_t m = ChrSheet[i] & 0x00F0F0F0;
     ChrSheet[i] = m;
-    int key = LevelKey(m);
-    if (levelCount[key]++ == 0) firstSeen[distinct++] = (uint16_t)key;
+    levelCount[LevelKey(m)]++;
   }
+  ChooseKeptColours(pixels);
 
-  // The candidates: colours taken in order of first appearance, each kept in count order
-  // (largest first) behind every candidate of an equal or larger count. Once sixteen are held,
-  // a newcomer displaces the last one only with a strictly larger count, so of equal counts the
-  // colour seen first stays. Empty slots are colour 0 with count 0.
-  uint32_t slotColour[16] = {0};
-  uint32_t slotCount[16] = {0};
-  int found = 0;
-  for (int n = 0; n < distinct; n++) {
-    int key = firstSeen[n];
-    uint32_t c = levelCount[key];
-    if (found == 16 && c <= slotCount[15]) continue;
-    int at = found < 16 ? found : 15;
-    while (at > 0 && slotCount[at - 1] < c) {
-      slotColour[at] = slotColour[at - 1];
-      slotCount[at] = slotCount[at - 1];
-      at--;
-    }
-    slotColour[at] = KeyColour(key);
-    slotCount[at] = c;
-    if (found < 16) found++;
+  // Pal: the kept colours by value, largest first (keys run in value order); empty places are
+  // colour 0 and come last.
+  int n = 0, distinct = 0;
+  for (int key = 4095; key >= 0; key--) {
+    if (levelCount[key]) distinct++;
+    if (keptColour[key]) Pal[n++] = KeyColour(key);
   }
-
-  // Order by value, largest first; empty slots (colour 0) come last.
-  for (int a = 1; a < 16; a++) {
-    uint32_t v = slotColour[a];
-    int at = a;
-    while (at > 0 && slotColour[at - 1] < v) {
-      slotColour[at] = slotColour[at - 1];
-      at--;
-    }
-    slotColour[at] = v;
-  }
-  memcpy(Pal, slotColour, sizeof Pal);
+  while (n < 16) Pal[n++] = 0;
 
   // With sixteen colours or fewer every pixel already equals an entry.
   if (distinct <= 16) return;
-
-  // Each distinct colour that is no entry becomes its nearest entry; then one pass over the
-  // pixels through that table.
-  for (int n = 0; n < distinct; n++) {
-    int key = firstSeen[n];
-    uint32_t colour = KeyColour(key);
-    remapTo[key] = PalIndexOf(colour) >= 0 ? colour : Pal[NearestPalIndex(colour)];
-  }
+  BuildRemapTable();
   for (int64_t i = 0; i < pixels; i++) ChrSheet[i] = remapTo[LevelKey(ChrSheet[i])];
 }

@@ -47,8 +47,10 @@ uint32_t ExchangedPalEntry(int j);
 
 // ---- bitmap reading and colour reduction -------------------------------------------------------
 
-// Reads a 24-, 8- or 4-bit bitmap into a new sheet block. sheetRead 1: must be 256 x 256.
-// Result 1 done, 0 refused (a message box says why; the store is left as it was).
+// Reads a 24-, 8- or 4-bit bitmap into a new sheet block. sheetRead 1: must be 256 x 256;
+// otherwise a tool strip picture of at most 65536 pixels, bottom-up. Result 1 done, 0 refused:
+// a message box says why and the store is left as it was, except that the refusal of a sheet's
+// size sets sheetWidth and sheetHeight to 256.
 int LoadBitmapFile(const char* path, int sheetRead);
 // The same read from a file already in memory (size bytes at data), as LoadBitmapFile does it.
 int LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead);

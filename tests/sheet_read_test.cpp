@@ -1,7 +1,6 @@
 // Bitmap reading: which files are taken and how their pixels land in the sheet block, and that
 // every refused file (wrong depth, wrong size, truncated, lying header) leaves the store as it was.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,7 +151,7 @@ Bytes Compressed8() {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BitmapReadRefused,
+    BitmapRead, BitmapReadRefused,
     testing::Values(
         RefusedCase{"OneBit", [] { return Depth(1); }, 1, depthMessage, 0},
         RefusedCase{"SixteenBit", [] { return Depth(16); }, 1, depthMessage, 0},
@@ -224,7 +223,7 @@ TEST_P(BitmapReadSheet, ReducedPictureKeepsMaskedColoursInPlace) {
   EXPECT_EQ(sorted, std::vector<uint32_t>(Pal, Pal + 16));
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, BitmapReadSheet,
+INSTANTIATE_TEST_SUITE_P(BitmapRead, BitmapReadSheet,
                          testing::Values(AcceptedCase{"TwentyFourBit", [] { return Sheet24(); }},
                                          AcceptedCase{"EightBit", Sheet8},
                                          AcceptedCase{"EightBitAnyFirstBytes",

@@ -136,7 +136,7 @@ TEST_P(ReduceColoursAgrees, WithThePlainReduction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pictures, ReduceColoursAgrees,
+    ReduceColours, ReduceColoursAgrees,
     testing::Values(RandomCase{"FewColours", 256, 256, 5, false, false},
                     RandomCase{"FewWithBlack", 256, 256, 7, false, true},
                     RandomCase{"ExactlySixteen", 256, 256, 16, false, false},

@@ -1,7 +1,6 @@
 // Sixteen-colour bitmap writing: the file's header and nibble layout, Pal in its own order, the
 // round trip through the reader, and failures that must leave an existing file untouched.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
