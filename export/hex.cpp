@@ -93,10 +93,6 @@ char* PutPalList(char* out) {
 static inline int RowChars(int x, int y, char* ch) {
   if (ChrSheet && y >= 0 && y < sheetHeight && x >= 0 && x + 8 <= sheetWidth) {
     const uint32_t* row = &SheetPixel(x, y);
-    uint32_t odd = 0;
-    for (int i = 0; i < 8; i++) {
-      odd |= row[i] & levelMask;
-    }
     for (int i = 0; i < 8; i++) ch[i] = PixelChar(row[i]);
   } else {
     for (int i = 0; i < 8; i++) {
