@@ -1,0 +1,147 @@
+// The sheet flood fill: the scan-line fill of the region of the seed's colour inside a rectangle,
+// painted through PlotPoint so that the brush patterns apply.
+#include "edit/edit.h"
+#include "map/map.h"
+#include "sheet/sheet.h"
+
+// The fill is a nested scan-line fill whose nesting reaches more than 16000 levels on a uniform
+// 128 x 128 view, far beyond what the call stack takes. The nesting is kept on an explicit stack
+// instead: one frame per pending call, holding what that call keeps across its nested calls (the
+// run position k, the row y, the two arming flags and where it resumes). Frames are taken in
+// exactly the order the nested calls would be made, so every point is plotted in the same order,
+// repetitions included. The target colour and the rectangle are the same for every nested call
+// (a nested call starts only at a pixel of the target colour), so they are kept once.
+
+// Every nested call starts at a pixel not yet visited, and on the largest view (128 x 128) the
+// nesting measures at most 16256 levels, whatever the picture and brush. The stack has room for
+// one frame per sheet pixel; were it ever full, the fill would stop there rather than overrun it.
+const int fillStackSize = 65536;
+
+// A paused call in one word: run position k (bits 0-7), row (bits 8-15), the above and below
+// flags (bits 16, 17) and where it resumes after its nested call (bit 18).
+static uint32_t fillStack[fillStackSize];
+
+enum { resumeBelow = 0, resumeNext = 1 };
+
+static uint32_t PackFrame(int k, int row, int above, int below, int resume) {
+  return (uint32_t)k | (uint32_t)row << 8 | (uint32_t)above << 16 | (uint32_t)below << 17 |
+         (uint32_t)resume << 18;
+}
+
+// The first pixel of sheet row r (rows are stored bottom-up).
+static inline uint32_t* RowStart(uint32_t* pixels, int lastRow, int width, int r) {
+  return pixels + (lastRow - r) * width;
+}
+
+// The steps of one call.
+enum { stepEnter, stepPaint, stepBelow, stepNext, stepReturn };
+
+int FillSheet(int x, int y, uint32_t colour, int xmin, int xmax, int ymin, int ymax) {
+  // The visited flags are indexed x + y * 256, so the rectangle must lie in the first 256 x 256
+  // pixels of the sheet, and the seed in the rectangle.
+  if (!ChrSheet) return -1;
+  if (xmin < 0) xmin = 0;
+  if (ymin < 0) ymin = 0;
+  if (xmax > sheetWidth) xmax = sheetWidth;
+  if (ymax > sheetHeight) ymax = sheetHeight;
+  if (xmax > sheetSide) xmax = sheetSide;
+  if (ymax > sheetSide) ymax = sheetSide;
+  if (x < xmin || x >= xmax || y < ymin || y >= ymax) return -1;
+
+  uint32_t target = SheetPixel(x, y);
+  if (target == colour) return -1;
+
+  // Plotting changes only pixel values, never the block or its size, so the sheet's layout is
+  // read once.
+  uint32_t* const pixels = ChrSheet;
+  const int width = sheetWidth, lastRow = sheetHeight - 1;
+  // With the solid brush and nobody tracing the plots, PlotPoint would only store the colour:
+  // the fill stores it itself, which spares a call per pixel.
+  const int solid = brush == 0 && mapMode == 0 && plotTraceOn == 0;
+
+  int depth = 0;
+  int k = x, row = y, above = 1, below = 1;
+  uint32_t* cur = RowStart(pixels, lastRow, width, row);       // the run's row in the sheet
+  int32_t* vis = &VisitMap[row * 256];  // and in the visited flags
+  // Each step falls through to the next one; a nested call starts again at stepEnter and a
+  // finished call goes on where its caller paused.
+  int step = stepEnter;
+  for (;;) {
+    switch (step) {
+      case stepEnter:
+        // A new call at seed (k, row): find the right end of its run.
+        cur = RowStart(pixels, lastRow, width, row);
+        vis = &VisitMap[row * 256];
+        while (k + 1 <= xmax - 1 && cur[k + 1] == target) k++;
+        above = below = 1;
+        if (k < xmin) {
+          step = stepReturn;
+          continue;
+        }
+        [[fallthrough]];
+
+      case stepPaint:
+        vis[k] = 1;
+        if (solid) {
+          cur[k] = colour;
+        } else {
+          PlotPoint(k, row, colour);
+        }
+        if (row - 1 >= ymin) {
+          uint32_t up = cur[k + width];  // rows are stored bottom-up
+          if (above == 1 && up == target) {
+            above = 0;
+            if (vis[k - 256] == 0) {
+              if (depth == fillStackSize) return 0;  // see fillStackSize
+              fillStack[depth++] = PackFrame(k, row, above, below, resumeBelow);
+              row = row - 1;
+              step = stepEnter;
+              continue;
+            }
+          } else if (up != target) {
+            above = 1;
+          }
+        }
+        [[fallthrough]];
+
+      case stepBelow:
+        if (row + 1 <= ymax - 1) {
+          uint32_t down = cur[k - width];
+          if (below == 1 && down == target) {
+            below = 0;
+            if (vis[k + 256] == 0) {
+              if (depth == fillStackSize) return 0;
+              fillStack[depth++] = PackFrame(k, row, above, below, resumeNext);
+              row = row + 1;
+              step = stepEnter;
+              continue;
+            }
+          } else if (down != target) {
+            below = 1;
+          }
+        }
+        [[fallthrough]];
+
+      case stepNext:
+        k--;
+        if (k >= xmin && cur[k] == target) {
+          step = stepPaint;
+          continue;
+        }
+        [[fallthrough]];
+
+      case stepReturn: {
+        if (depth == 0) return 0;
+        uint32_t f = fillStack[--depth];
+        k = (int)(f & 0xFF);
+        row = (int)(f >> 8 & 0xFF);
+        above = (int)(f >> 16 & 1);
+        below = (int)(f >> 17 & 1);
+        cur = RowStart(pixels, lastRow, width, row);
+        vis = &VisitMap[row * 256];
+        step = (f >> 18 & 1) == resumeBelow ? stepBelow : stepNext;
+        continue;
+      }
+    }
+  }
+}
