@@ -111,8 +111,11 @@ BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
+    case WM_DROPFILES:
+      DragFinish((HDROP)wParam);
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

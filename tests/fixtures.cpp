@@ -44,6 +44,8 @@ void ResetEditorState() {
   memset(undoPal, 0, sizeof undoPal);
   memset(undoMap, 0, sizeof undoMap);
   undoSheetTaken = undoMapTaken = 0;
+  plotTraceOn = 0;
+  plotTraceCount = 0;
 
   memset(map_data, 0, sizeof map_data);
   mapMode = 0;
@@ -100,7 +102,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) abort();
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
 }
 

@@ -10,9 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 
+// The editor started last, stopped at exit too, so a failed assertion leaves no window behind.
+static pid_t runningPid = -1;
+static void StopAtExit() {
+  if (runningPid > 0) kill(runningPid, SIGKILL);
+}
+static const int registered = atexit(StopAtExit);
+
 void SleepMs(int ms) { usleep((useconds_t)ms * 1000); }
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");
   if (!p) return out;
@@ -24,36 +31,40 @@ std::string Run(const std::string& command) {
   return out;
 }
 
-RunningEditor StartEditor(const std::string& dir) {
-  RunningEditor e;
+void StartEditor(RunningEditor& e, const std::string& dir) {
   const char* bin = getenv("DOTTARIO_BIN");
   if (!getenv("DISPLAY") || !bin) {
     ADD_FAILURE() << "end-to-end tests need DISPLAY and DOTTARIO_BIN (run them through scripts/test)";
-    return e;
+    return;
   }
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    // The program's output goes to a log beside its files, so it holds no pipe of the test's.
+    FILE* log = freopen("editor.log", "w", stdout);
+    if (log) dup2(fileno(stdout), 2);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     execl(bin, bin, (char*)nullptr);
     _exit(127);
   }
   e.pid = pid;
-  std::string id = Run("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+  runningPid = pid;
+  std::string id = RunCommand("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
                        " --name 'ドッタリオ' 2>/dev/null | head -1");
   if (id.empty()) {
     ADD_FAILURE() << "the editor's window did not appear";
-    return e;
+    return;
   }
   e.window = id;
   // The first paint follows the map; wait until the red frame of the view area is there.
   WaitForShot(e, [](const Shot& s) { return s.width > 300 && s.At(9, 100) == 0xFF0000; });
-  return e;
 }
 
 void StopEditor(RunningEditor& e) {
+  (void)registered;
   if (e.pid <= 0) return;
+  if (runningPid == e.pid) runningPid = -1;
   kill(e.pid, SIGTERM);
   int status;
   for (int i = 0; i < 50 && waitpid(e.pid, &status, WNOHANG) == 0; i++) SleepMs(100);
@@ -65,7 +76,7 @@ void StopEditor(RunningEditor& e) {
 Shot Capture(const RunningEditor& e) {
   Shot s;
   if (e.window.empty()) return s;
-  FILE* p = popen(("import -silent -window " + e.window + " ppm:- 2>/dev/null").c_str(), "r");
+  FILE* p = popen(("import -silent -window " + e.window + " -depth 8 ppm:- 2>/dev/null").c_str(), "r");
   if (!p) return s;
   std::vector<uint8_t> data;
   uint8_t buf[65536];
@@ -95,10 +106,10 @@ Shot Capture(const RunningEditor& e) {
 }
 
 void ClickAt(const RunningEditor& e, int x, int y, int button) {
-  Run("xdotool mousemove --window " + e.window + " " + std::to_string(x) + " " + std::to_string(y) +
+  RunCommand("xdotool mousemove --window " + e.window + " " + std::to_string(x) + " " + std::to_string(y) +
       " click " + std::to_string(button));
 }
 
 void KeyPress(const RunningEditor& e, const std::string& key) {
-  Run("xdotool key --window " + e.window + " " + key);
+  RunCommand("xdotool key --window " + e.window + " " + key);
 }

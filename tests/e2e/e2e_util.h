@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+struct RunningEditor;
+void StopEditor(RunningEditor& e);
+
+// A started editor; it is stopped when this goes out of scope, also after a failed assertion.
 struct RunningEditor {
   int pid = -1;
   std::string window;  // X window id, decimal
+  ~RunningEditor() { StopEditor(*this); }
 };
 
 struct Shot {
@@ -18,10 +23,9 @@ struct Shot {
 
 // Starts the program (DOTTARIO_BIN) with dir as its working directory and waits until its window
 // is mapped and painted. Fails the test when there is no display or the window does not appear.
-RunningEditor StartEditor(const std::string& dir);
-void StopEditor(RunningEditor& e);
+void StartEditor(RunningEditor& e, const std::string& dir);
 // Runs a shell command, returning its standard output (trailing newline removed).
-std::string Run(const std::string& command);
+std::string RunCommand(const std::string& command);
 Shot Capture(const RunningEditor& e);
 void ClickAt(const RunningEditor& e, int x, int y, int button = 1);
 void KeyPress(const RunningEditor& e, const std::string& key);

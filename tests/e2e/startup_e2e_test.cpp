@@ -24,9 +24,10 @@ TEST(EndToEndStartup, WindowShowsTheReducedSheetAndToolStrip) {
     for (int x = 0; x < 319; x++) strip[y * 319 + x] = DibPixels(toolStripBlock)[x + (30 - y) * stripWidth];
   ResetEditorState();
 
-  RunningEditor e = StartEditor(dir);
+  RunningEditor e;
+  StartEditor(e, dir);
   ASSERT_FALSE(e.window.empty());
-  std::string title = Run("xdotool getwindowname " + e.window);
+  std::string title = RunCommand("xdotool getwindowname " + e.window);
   EXPECT_EQ(title, "ドッタリオ");
   Shot s = Capture(e);
   ASSERT_EQ(s.width, 632);
@@ -44,5 +45,4 @@ TEST(EndToEndStartup, WindowShowsTheReducedSheetAndToolStrip) {
       if (s.At(10 + x, 320 + y) != strip[y * 319 + x] && wrong++ < 10)
         ADD_FAILURE() << "tool strip pixel " << x << "," << y;
   EXPECT_EQ(wrong, 0);
-  StopEditor(e);
 }
