@@ -37,6 +37,11 @@ void PlatformResetAll() {
   clipActive = false;
 }
 
+// Windows still open when the process ends are freed before the list itself goes.
+static struct ExitCleanup {
+  ~ExitCleanup() { PlatformResetAll(); }
+} exitCleanup;
+
 // ---- windows -----------------------------------------------------------------------------------
 
 WORD RegisterClass(const WNDCLASS* wc) {
