@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+
+#include "tests/fixtures.h"
 
 // The editor started last, stopped at exit too, so a failed assertion leaves no window behind.
 static pid_t runningPid = -1;
@@ -73,10 +77,10 @@ void StopEditor(RunningEditor& e) {
   e.pid = -1;
 }
 
-Shot Capture(const RunningEditor& e) {
+// Reads a binary PPM (P6, maxval 255) from the standard output of a command.
+static Shot ReadPpmFrom(const std::string& command) {
   Shot s;
-  if (e.window.empty()) return s;
-  FILE* p = popen(("import -silent -window " + e.window + " -depth 8 ppm:- 2>/dev/null").c_str(), "r");
+  FILE* p = popen(command.c_str(), "r");
   if (!p) return s;
   std::vector<uint8_t> data;
   uint8_t buf[65536];
@@ -105,6 +109,21 @@ Shot Capture(const RunningEditor& e) {
   return s;
 }
 
+static std::string Quoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Shot Capture(const RunningEditor& e) {
+  if (e.window.empty()) return Shot();
+  return ReadPpmFrom("import -silent -window " + e.window + " -depth 8 ppm:- 2>/dev/null");
+}
+
+Shot DecodeImage(const std::string& path) {
+  return ReadPpmFrom("convert " + Quoted(path) + " -depth 8 ppm:- 2>/dev/null");
+}
+
 void ClickAt(const RunningEditor& e, int x, int y, int button) {
   RunCommand("xdotool mousemove --window " + e.window + " " + std::to_string(x) + " " + std::to_string(y) +
       " click " + std::to_string(button));
@@ -112,4 +131,128 @@ void ClickAt(const RunningEditor& e, int x, int y, int button) {
 
 void KeyPress(const RunningEditor& e, const std::string& key) {
   RunCommand("xdotool key --window " + e.window + " " + key);
+}
+
+void MoveTo(const RunningEditor& e, int x, int y) {
+  RunCommand("xdotool mousemove --window " + e.window + " -- " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void MouseDown(int button) { RunCommand("xdotool mousedown " + std::to_string(button)); }
+void MouseUp(int button) { RunCommand("xdotool mouseup " + std::to_string(button)); }
+
+// xdotool --shell output: NAME=value lines.
+static int ShellValue(const std::string& out, const std::string& name) {
+  size_t at = out.find(name + "=");
+  while (at != std::string::npos && at != 0 && out[at - 1] != '\n') at = out.find(name + "=", at + 1);
+  return at == std::string::npos ? -1 : atoi(out.c_str() + at + name.size() + 1);
+}
+
+void WindowOrigin(const RunningEditor& e, int* x, int* y) {
+  std::string out = RunCommand("xdotool getwindowgeometry --shell " + e.window);
+  *x = ShellValue(out, "X");
+  *y = ShellValue(out, "Y");
+}
+
+void PointerLocation(int* x, int* y) {
+  std::string out = RunCommand("xdotool getmouselocation --shell");
+  *x = ShellValue(out, "X");
+  *y = ShellValue(out, "Y");
+}
+
+void ResizeWindow(const RunningEditor& e, int width, int height) {
+  RunCommand("xdotool windowsize --sync " + e.window + " " + std::to_string(width) + " " + std::to_string(height));
+}
+
+void CopyAssets(const std::string& dir) {
+  const char* bin = getenv("DOTTARIO_BIN");
+  if (!bin) return;
+  std::string from = bin;
+  from = from.substr(0, from.find_last_of('/') + 1);
+  for (const char* name : {"tool.tpt", "data.bmp"}) {
+    std::ifstream in(from + name, std::ios::binary);
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    out << in.rdbuf();
+  }
+}
+
+bool AnswerFileDialog(const std::string& title, const std::string& path) {
+  std::string id = RunCommand("timeout 10 xdotool search --sync --onlyvisible --name " + Quoted(title) +
+                              " 2>/dev/null | head -1");
+  if (id.empty()) return false;
+  // Without a window manager the dialog may not hold the keyboard yet; give it the focus, then
+  // type into its file name field, which has the focus inside the dialog.
+  RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null");
+  // xdotool types a character outside the keyboard map by remapping a spare key; within one
+  // call Qt may still read the old map, so each such character goes in a call of its own, which
+  // keeps the key mapped a while for Qt to fetch the new map.
+  std::string ascii;
+  for (size_t i = 0; i < path.size();) {
+    unsigned char c = (unsigned char)path[i];
+    if (c < 0x80) {
+      ascii += path[i++];
+      continue;
+    }
+    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (!ascii.empty()) RunCommand("xdotool type --delay 2 " + Quoted(ascii));
+    ascii.clear();
+    RunCommand("xdotool type --delay 150 " + Quoted(path.substr(i, len)));
+    i += len;
+  }
+  if (!ascii.empty()) RunCommand("xdotool type --delay 2 " + Quoted(ascii));
+  RunCommand("xdotool key Return");
+  // Gone once the program's modal loop has returned.
+  for (int waited = 0; waited < 5000; waited += 100) {
+    if (RunCommand("xdotool search --onlyvisible --name " + Quoted(title) + " 2>/dev/null").empty()) return true;
+    SleepMs(100);
+  }
+  return false;
+}
+
+bool WaitForFile(const std::string& path, size_t size, int timeoutMs) {
+  for (int waited = 0;; waited += 100) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && (size == 0 ? st.st_size > 0 : (size_t)st.st_size == size))
+      return true;
+    if (waited >= timeoutMs) return false;
+    SleepMs(100);
+  }
+}
+
+std::vector<uint32_t> ColourTable(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> head(118);
+  if (!in.read((char*)head.data(), (std::streamsize)head.size()) || head[28] != 4) return {};
+  std::vector<uint32_t> table(16);
+  for (int k = 0; k < 16; k++)
+    table[k] = ((uint32_t)head[56 + 4 * k] << 16) | ((uint32_t)head[55 + 4 * k] << 8) | head[54 + 4 * k];
+  return table;
+}
+
+AssetRun StartWithAssets(RunningEditor& e) {
+  AssetRun run;
+  run.dir = TempDir();
+  CopyAssets(run.dir);
+  run.pal = ColourTable(run.dir + "/data.bmp");
+  run.sheet = DecodeImage(run.dir + "/data.bmp");
+  StartEditor(e, run.dir);
+  return run;
+}
+
+int SheetViewDiffers(const Shot& s, const std::vector<uint32_t>& want, int x0, int x1, int y0, int y1,
+                     std::string* report) {
+  int wrong = 0;
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) {
+      bool outline = ((x == x0 - 1 || x == x1) && y >= y0 - 1 && y <= y1) ||
+                     ((y == y0 - 1 || y == y1) && x >= x0 - 1 && x <= x1);
+      if (outline) continue;
+      uint32_t got = s.Get(sheetViewX + x, sheetViewY + y), w = want[(size_t)y * 256 + x];
+      if (got == w) continue;
+      if (wrong++ < 5 && report) {
+        char line[96];
+        snprintf(line, sizeof line, "sheet pixel %d,%d: %06X, want %06X\n", x, y, got, w);
+        *report += line;
+      }
+    }
+  return wrong;
 }

@@ -2,6 +2,7 @@
 // find its window, click and type with xdotool, capture the window's pixels with ImageMagick.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct Shot {
   int width = 0, height = 0;
   std::vector<uint32_t> px;  // 0x00RRGGBB, rows from the top
   uint32_t At(int x, int y) const { return px[(size_t)y * width + x]; }
+  // At(x, y), or a value no pixel has when (x, y) lies outside the shot (an empty one included).
+  uint32_t Get(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height ? At(x, y) : 0xFF000000u;
+  }
 };
 
 // Starts the program (DOTTARIO_BIN) with dir as its working directory and waits until its window
@@ -33,6 +38,43 @@ void KeyPress(const RunningEditor& e, const std::string& key);
 template <typename F>
 Shot WaitForShot(const RunningEditor& e, F ok, int timeoutMs = 5000);
 void SleepMs(int ms);
+
+// The real pointer, in client coordinates of the editor's window where a window is named.
+void MoveTo(const RunningEditor& e, int x, int y);
+void MouseDown(int button = 1);
+void MouseUp(int button = 1);
+void WindowOrigin(const RunningEditor& e, int* x, int* y);  // screen position of the client origin
+void PointerLocation(int* x, int* y);                        // screen position of the pointer
+void ResizeWindow(const RunningEditor& e, int width, int height);
+
+// Copies the start-up files built beside the program (tool.tpt, data.bmp) into dir.
+void CopyAssets(const std::string& dir);
+// An editor started in a fresh folder holding copies of the bundled start-up files, and what
+// an independent reader makes of its starting sheet.
+struct AssetRun {
+  std::string dir;
+  std::vector<uint32_t> pal;  // the colour table of the 4-bit data.bmp: Pal after start-up
+  Shot sheet;                 // data.bmp as ImageMagick reads it, 256 x 256
+};
+AssetRun StartWithAssets(RunningEditor& e);
+
+// The sheet view shows sheet pixel (x, y) at client (276 + x, 20 + y).
+const int sheetViewX = 276, sheetViewY = 20;
+// Counts the sheet view pixels of a shot that differ from want (256 x 256 pixels, rows from the
+// top), leaving out the green outline around the view rectangle [x0, x1) x [y0, y1); the first
+// few differences are described in *report (when given).
+int SheetViewDiffers(const Shot& s, const std::vector<uint32_t>& want, int x0, int x1, int y0, int y1,
+                     std::string* report = nullptr);
+
+// Waits for the file dialog with this title, types path into it and confirms with Return; true
+// when the dialog appeared and has closed.
+bool AnswerFileDialog(const std::string& title, const std::string& path);
+// Waits until the file exists with exactly size bytes (size 0: with any bytes at all).
+bool WaitForFile(const std::string& path, size_t size, int timeoutMs = 5000);
+// Decodes an image file with ImageMagick (an independent reader of what the program writes).
+Shot DecodeImage(const std::string& path);
+// The 16 colour-table entries of a 4-bit bitmap file as 0x00RRGGBB; empty when it has none.
+std::vector<uint32_t> ColourTable(const std::string& path);
 
 template <typename F>
 Shot WaitForShot(const RunningEditor& e, F ok, int timeoutMs) {

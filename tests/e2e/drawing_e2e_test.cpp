@@ -1,0 +1,73 @@
+// The real program under Xvfb: a line and a filled box drawn with the real mouse in the
+// magnifier, seen in the sheet view, and UNDO taking back the last gesture only.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_util.h"
+
+namespace {
+
+// At zoom 16 with the view at (0, 0), the middle of the magnifier cell of sheet pixel (x, y).
+int CellX(int x) { return 10 + 16 * x + 8; }
+int CellY(int y) { return 20 + 16 * y + 8; }
+int ToolCellX(int cell) { return 10 + 32 * cell + 16; }
+const int toolCellY = 335;
+
+// A gesture with the real mouse: press at a, wander, release at b.
+void Drag(const RunningEditor& e, int ax, int ay, int bx, int by) {
+  MoveTo(e, CellX(ax), CellY(ay));
+  MouseDown();
+  MoveTo(e, (CellX(ax) + CellX(bx)) / 2 + 20, (CellY(ay) + CellY(by)) / 2 - 10);
+  MoveTo(e, CellX(bx), CellY(by));
+  MouseUp();
+}
+
+}  // namespace
+
+TEST(EndToEndDrawing, LineAndBoxShowInTheSheetAndUndoTakesBackTheBox) {
+  RunningEditor e;
+  AssetRun st = StartWithAssets(e);
+  ASSERT_FALSE(e.window.empty());
+  ASSERT_EQ(st.sheet.width, 256);
+  ASSERT_EQ(st.pal.size(), 16u);
+
+  // Draw in a colour the top-left 16 x 16 block does not hold.
+  const int row = 13;
+  const uint32_t colour = st.pal[row];
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) ASSERT_NE(st.sheet.At(x, y), colour);
+  ClickAt(e, 560, 20 + 16 * row + 8);
+  WaitForShot(e, [&](const Shot& s) { return s.Get(560, 285) == colour; });
+
+  // A diagonal line from (1, 8) to (7, 14), then a filled box from (9, 1) to (14, 6).
+  std::vector<uint32_t> withLine = st.sheet.px;
+  for (int i = 0; i <= 6; i++) withLine[(size_t)(8 + i) * 256 + 1 + i] = colour;
+  std::vector<uint32_t> withBox = withLine;
+  for (int y = 1; y <= 6; y++)
+    for (int x = 9; x <= 14; x++) withBox[(size_t)y * 256 + x] = colour;
+
+  ClickAt(e, ToolCellX(1), toolCellY);
+  WaitForShot(e, [](const Shot& s) { return s.Get(10 + 32 + 16, 358) == 0; });  // mark under the line tool
+  Drag(e, 1, 8, 7, 14);
+  std::string report;
+  Shot s = WaitForShot(e, [&](const Shot& s) { return SheetViewDiffers(s, withLine, 0, 16, 0, 16) == 0; });
+  EXPECT_EQ(SheetViewDiffers(s, withLine, 0, 16, 0, 16, &report), 0) << "after the line\n" << report;
+  EXPECT_EQ(s.Get(CellX(4), CellY(11)), colour) << "the magnifier shows the line";
+
+  ClickAt(e, ToolCellX(2), toolCellY);
+  WaitForShot(e, [](const Shot& s) { return s.Get(10 + 64 + 16, 358) == 0; });
+  Drag(e, 9, 1, 14, 6);
+  s = WaitForShot(e, [&](const Shot& s) { return SheetViewDiffers(s, withBox, 0, 16, 0, 16) == 0; });
+  report.clear();
+  EXPECT_EQ(SheetViewDiffers(s, withBox, 0, 16, 0, 16, &report), 0) << "after the box\n" << report;
+  EXPECT_EQ(s.Get(CellX(11), CellY(3)), colour) << "the magnifier shows the box";
+
+  // One level of undo: the snapshot taken at the box's press, which holds the line.
+  ClickAt(e, 10 + 32, 278 + 16);
+  s = WaitForShot(e, [&](const Shot& s) { return SheetViewDiffers(s, withLine, 0, 16, 0, 16) == 0; });
+  report.clear();
+  EXPECT_EQ(SheetViewDiffers(s, withLine, 0, 16, 0, 16, &report), 0) << "after UNDO\n" << report;
+  EXPECT_EQ(s.Get(CellX(11), CellY(3)), st.sheet.At(11, 3)) << "the magnifier no longer shows the box";
+}
