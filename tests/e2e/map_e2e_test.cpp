@@ -98,7 +98,7 @@ TEST(EndToEndMap, EdgeTilesFromPenAndLineReachTheMapFile) {
 
   // SAVE in map mode: the map save dialog, then 16384 bytes, row by row.
   ClickAt(e, 104 + 40, 420 + 13);
-  std::string path = st.dir + "/マップ.map";
+  std::string path = st.dir + "/field.map";
   ASSERT_TRUE(AnswerFileDialog("保存するファイル名を指定してください", path));
   ASSERT_TRUE(WaitForFile(path, 16384));
   std::vector<uint8_t> expected(16384, 0);

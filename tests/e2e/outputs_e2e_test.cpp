@@ -138,7 +138,7 @@ TEST(EndToEndOutputs, CSourceAgreesWithCharacterDataAndBitmapWithTheSheetView) {
   EXPECT_GT(dark, 20) << "the data button is not drawn";
 
   ClickButton(e, 670, 430, 60, 20);  // "データ"
-  std::string datPath = st.dir + "/キャラ.dat";
+  std::string datPath = st.dir + "/chars.dat";
   ASSERT_TRUE(AnswerFileDialog(saveTitle, datPath));
   ASSERT_TRUE(WaitForFile(datPath, 16384));
   std::vector<uint8_t> dat = ReadBytes(datPath);
