@@ -1,5 +1,7 @@
 // The sheet flood fill: the scan-line fill of the region of the seed's colour inside a rectangle,
 // painted through PlotPoint so that the brush patterns apply.
+#include <cstring>
+
 #include "edit/edit.h"
 #include "map/map.h"
 #include "sheet/sheet.h"
@@ -36,6 +38,111 @@ static inline uint32_t* RowStart(uint32_t* pixels, int lastRow, int width, int r
 // The steps of one call.
 enum { stepEnter, stepPaint, stepBelow, stepNext, stepReturn };
 
+// ---- the solid fill ----------------------------------------------------------------------------
+// With the solid brush in sheet mode every pixel the nested fill visits takes the fill colour at
+// once, so no pixel of the target colour is ever visited, the visited flags never stop it, and
+// what it leaves is the whole region in the colour with exactly the region's flags set; only the
+// order of the plots depends on the nesting. When nothing traces that order, a plain span fill
+// gives the same sheet and the same flags in a fraction of the time. It starts only when the
+// rectangle's flags are all clear, as the caller leaves them; otherwise the nested fill runs.
+
+// Pending span seeds, x in the low byte and y in the high byte. A pixel is pushed at most once
+// from the span of the row above it and once from the span below it (a painted pixel never joins
+// another span), so the seeds of one fill never outnumber twice the pixels of the rectangle.
+static uint16_t spanSeeds[2 * 65536 + 1];
+
+static int RectangleUnvisited(int xmin, int xmax, int ymin, int ymax) {
+  int32_t any = 0;
+  for (int y = ymin; y < ymax; y++) {
+    const int32_t* vis = &VisitMap[y * 256];
+    for (int x = xmin; x < xmax; x++) any |= vis[x];
+  }
+  return any == 0;
+}
+
+// The scans below look at eight pixels at a time while the answer cannot change inside them,
+// as two 4-pixel vectors (GCC's vector types: SSE2 on x86-64, plain code where there is none),
+// and finish pixel by pixel.
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+typedef int32_t Lanes4 __attribute__((vector_size(16)));
+
+// Whether any of the eight pixels from p differs from the target / equals it.
+static inline int AnyDiffer8(const uint32_t* p, uint32_t target) {
+  Pixels4 a, b;
+  memcpy(&a, p, 16);
+  memcpy(&b, p + 4, 16);
+  Pixels4 d = (a ^ target) | (b ^ target);
+  uint64_t w[2];
+  memcpy(w, &d, 16);
+  return (w[0] | w[1]) != 0;
+}
+
+static inline int AnySame8(const uint32_t* p, uint32_t target) {
+  Pixels4 a, b;
+  memcpy(&a, p, 16);
+  memcpy(&b, p + 4, 16);
+  Lanes4 e = (a == target) | (b == target);
+  uint64_t w[2];
+  memcpy(w, &e, 16);
+  return (w[0] | w[1]) != 0;
+}
+
+// The first i' >= i, below end, whose pixel is not the target; end when there is none.
+static inline int SkipTarget(const uint32_t* row, int i, int end, uint32_t target) {
+  while (i + 8 <= end && !AnyDiffer8(row + i, target)) i += 8;
+  while (i < end && row[i] == target) i++;
+  return i;
+}
+
+// The first i' >= i, below end, whose pixel is the target; end when there is none.
+static inline int SkipOther(const uint32_t* row, int i, int end, uint32_t target) {
+  while (i + 8 <= end && !AnySame8(row + i, target)) i += 8;
+  while (i < end && row[i] != target) i++;
+  return i;
+}
+
+// The last i' <= i, not below begin, such that row[i'..i] are all the target (i itself is).
+static inline int RunStart(const uint32_t* row, int i, int begin, uint32_t target) {
+  while (i - 8 >= begin && !AnyDiffer8(row + i - 8, target)) i -= 8;
+  while (i - 1 >= begin && row[i - 1] == target) i--;
+  return i;
+}
+
+// Pushes one seed, at its first pixel from the left, for every run of target pixels in
+// row[l..r]; a run that starts left of l is seeded at l.
+static inline int PushRuns(const uint32_t* row, int l, int r, int y, uint32_t target, int top) {
+  int i = SkipOther(row, l, r + 1, target);
+  while (i <= r) {
+    spanSeeds[top++] = (uint16_t)(i | y << 8);
+    i = SkipTarget(row, i, r + 1, target);
+    i = SkipOther(row, i, r + 1, target);
+  }
+  return top;
+}
+
+static void FillSolidSpans(int x, int y, uint32_t colour, uint32_t target, int xmin, int xmax,
+                           int ymin, int ymax) {
+  uint32_t* const pixels = ChrSheet;
+  const int width = sheetWidth, lastRow = sheetHeight - 1;
+  int top = 0;
+  spanSeeds[top++] = (uint16_t)(x | y << 8);
+  while (top > 0) {
+    uint16_t s = spanSeeds[--top];
+    int sx = s & 0xFF, sy = s >> 8;
+    uint32_t* row = RowStart(pixels, lastRow, width, sy);
+    if (row[sx] != target) continue;  // painted since it was pushed
+    int l = RunStart(row, sx, xmin, target);
+    int r = SkipTarget(row, sx, xmax, target) - 1;
+    int32_t* vis = &VisitMap[sy * 256];
+    for (int i = l; i <= r; i++) {
+      row[i] = colour;
+      vis[i] = 1;
+    }
+    if (sy - 1 >= ymin) top = PushRuns(row + width, l, r, sy - 1, target, top);  // bottom-up rows
+    if (sy + 1 <= ymax - 1) top = PushRuns(row - width, l, r, sy + 1, target, top);
+  }
+}
+
 int FillSheet(int x, int y, uint32_t colour, int xmin, int xmax, int ymin, int ymax) {
   // The visited flags are indexed x + y * 256, so the rectangle must lie in the first 256 x 256
   // pixels of the sheet, and the seed in the rectangle.
@@ -58,6 +165,10 @@ int FillSheet(int x, int y, uint32_t colour, int xmin, int xmax, int ymin, int y
   // With the solid brush and nobody tracing the plots, PlotPoint would only store the colour:
   // the fill stores it itself, which spares a call per pixel.
   const int solid = brush == 0 && mapMode == 0 && plotTraceOn == 0;
+  if (solid && RectangleUnvisited(xmin, xmax, ymin, ymax)) {
+    FillSolidSpans(x, y, colour, target, xmin, xmax, ymin, ymax);
+    return 0;
+  }
 
   int depth = 0;
   int k = x, row = y, above = 1, below = 1;

@@ -23,8 +23,12 @@ const uint8_t noDigit = 0xFF;
 
 const uint32_t levelMask = 0xFF0F0F0F;  // bits that are zero in a colour of pure 4-bit levels
 
+// The three levels of a colour with zero low nibbles, packed into 12 bits by one multiplication:
+// with colour = r << 20 | g << 12 | b << 4, colour << 8 puts r, g at bits 28 and 20 and colour << 20
+// puts b at bit 24 (r and g fall off the top); the fields do not overlap, so the top 12 bits of
+// the sum are r << 8 | b << 4 | g.
 static inline int LevelKey(uint32_t colour) {
-  return (int)(((colour >> 12) & 0xF00) | ((colour >> 8) & 0x0F0) | ((colour >> 4) & 0x00F));
+  return (int)((colour * 0x100100u) >> 20);
 }
 
 static void PrepareDigits() {
@@ -56,6 +60,9 @@ int ExchangedDigit(uint32_t colour) {
 
 // "0x" and the two digits of every tile number, made once.
 static char tileText[256][4];
+// The same as ",0x" and the two digits in the low five bytes of a word, so that a whole token
+// with its comma is one store (the three bytes after it are overwritten by what follows).
+static uint64_t byteToken[256];
 
 static void PrepareTileText() {
   if (tileText[0][0] == '0') return;
@@ -64,6 +71,8 @@ static void PrepareTileText() {
     tileText[t][1] = 'x';
     tileText[t][2] = hexDigits[t >> 4];
     tileText[t][3] = hexDigits[t & 0xF];
+    char token[8] = {',', '0', 'x', hexDigits[t >> 4], hexDigits[t & 0xF], 0, 0, 0};
+    memcpy(&byteToken[t], token, 8);
   }
 }
 
@@ -124,28 +133,33 @@ static inline char* PutRowTokens(char* out, const char* ch, bool first) {
 
 // A block row of the sheet square wholly inside the sheet, not the first of the text: always the
 // 21 characters ", 0xAB,0xCD,0xEF,0xGH", each token being the two pixels' digits as one byte.
-// Result 0 (nothing meant by what was written) when a pixel has no level key or equals no entry:
-// the caller then writes the row the general way.
+// Written as four 8-byte token stores, so up to 3 bytes past the row are scratch. Result 0
+// (nothing meant by what was written) when a pixel has no level key or equals no entry: the
+// caller then writes the row the general way.
 static inline int PutFullRow(char* out, const uint32_t* row) {
   uint32_t odd = 0;
+  for (int i = 0; i < 8; i++) odd |= row[i];
+  if ((odd & levelMask) != 0) return 0;
+  uint32_t d[8];
   uint32_t missing = 0;
-  uint8_t d[8];
   for (int i = 0; i < 8; i++) {
-    odd |= row[i] & levelMask;
     d[i] = levelDigit[LevelKey(row[i])];
     missing |= d[i];
   }
-  if (odd != 0 || (missing & 0xF0) != 0) return 0;
+  if ((missing & 0xF0) != 0) return 0;
+  uint64_t t0 = byteToken[d[0] << 4 | d[1]], t1 = byteToken[d[2] << 4 | d[3]];
+  uint64_t t2 = byteToken[d[4] << 4 | d[5]], t3 = byteToken[d[6] << 4 | d[7]];
+  memcpy(out + 1, &t0, 8);
+  memcpy(out + 6, &t1, 8);
+  memcpy(out + 11, &t2, 8);
+  memcpy(out + 16, &t3, 8);
   out[0] = ',';
   out[1] = ' ';
-  for (int t = 0; t < 4; t++) {
-    memcpy(out + 2 + 5 * t, tileText[d[2 * t] << 4 | d[2 * t + 1]], 4);
-    if (t < 3) out[6 + 5 * t] = ',';
-  }
   return 1;
 }
 
-void FormatSheetHexText(int x0, int y0, int zoom, int unmatchedAsZero) {
+// Writes the block text and its NUL; the result points at the NUL.
+static char* PutSheetHexText(int x0, int y0, int zoom, int unmatchedAsZero) {
   char* out = textBuf;
   int nb;
   switch (zoom) {
@@ -159,11 +173,14 @@ void FormatSheetHexText(int x0, int y0, int zoom, int unmatchedAsZero) {
                 y0 + side <= sheetHeight;
   bool first = true;
   char ch[8];
+  // Every store into the text may alias any global, so the sheet's layout is held in locals.
+  const uint32_t* const pixels = inside ? ChrSheet : nullptr;
+  const int width = sheetWidth, lastRow = sheetHeight - 1;
   for (int r = 0; r < nb; r++) {
     for (int k = 0; k < nb; k++) {
       int bx = x0 + 8 * k, by = y0 + 8 * r;
       for (int y = by; y < by + 8; y++) {
-        if (inside && !first && PutFullRow(out, &SheetPixel(bx, y))) {
+        if (pixels && !first && PutFullRow(out, pixels + bx + (lastRow - y) * width)) {
           out += 21;
           continue;
         }
@@ -176,12 +193,16 @@ void FormatSheetHexText(int x0, int y0, int zoom, int unmatchedAsZero) {
     }
   }
   *out = 0;
+  return out;
+}
+
+void FormatSheetHexText(int x0, int y0, int zoom, int unmatchedAsZero) {
+  PutSheetHexText(x0, y0, zoom, unmatchedAsZero);
 }
 
 void FormatSheetHex(int x0, int y0, int zoom) {
-  FormatSheetHexText(x0, y0, zoom, 0);
+  char* out = PutSheetHexText(x0, y0, zoom, 0);
   if (gridOn == 0) {
-    char* out = textBuf + strlen(textBuf);
     memcpy(out, " pal:", 5);
     PutPalList(out + 5);
   }

@@ -236,4 +236,54 @@ TEST(FillSheet, SameOrderAsTheRecursiveFill) {
   }
 }
 
+// The solid brush with nothing tracing the plots takes a span fill of its own. Random pictures of
+// every size of view, blotchy and speckled, with seeds anywhere: it must leave the same sheet and
+// the same visited flags as the nested fill (run with the trace on), also when flags in the
+// rectangle are already set before the fill.
+TEST(FillSheet, SolidFillMatchesTheNestedFill) {
+  uint32_t seed = 777;
+  auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+  const uint32_t colours[] = {A, B, 0x445566};
+  const int sides[] = {8, 16, 32, 64, 128};
+  for (int t = 0; t < 300; t++) {
+    ResetEditorState();
+    MakeSheet(A);
+    int side = sides[t % 5];
+    int x0 = side * (int)(next() % (256 / side)), y0 = side * (int)(next() % (256 / side));
+    int ncol = 2 + (int)(next() % 2);
+    int density = (int)(next() % 7);  // 0: uniform ... 6: nearly all other colours
+    int blob = 1 << (next() % 4);     // patches of 1, 2, 4 or 8 pixels a side
+    for (int y = 0; y < 256; y++)
+      for (int x = 0; x < 256; x++) {
+        uint32_t h = (uint32_t)((x / blob) * 73856093u ^ (y / blob) * 19349663u ^ (uint32_t)t * 83492791u);
+        h = h * 2654435761u >> 16;
+        if (h % 6 < (uint32_t)density) SheetPixel(x, y) = colours[1 + (h >> 8) % (ncol - 1)];
+      }
+    int sx = x0 + (int)(next() % side), sy = y0 + (int)(next() % side);
+    uint32_t colour = next() % 10 == 0 ? SheetPixel(sx, sy) : C;
+    bool marked = t % 7 == 3;  // flags left set inside the rectangle
+    std::vector<std::pair<int, int>> marks;
+    for (int i = 0; marked && i < 5; i++) marks.push_back({x0 + (int)(next() % side), y0 + (int)(next() % side)});
+
+    std::vector<uint32_t> start = SheetCopy();
+    ClearVisitMap();
+    for (auto& m : marks) VisitMap[m.first + m.second * 256] = 1;
+    plotTraceOn = 1;
+    plotTraceCount = 0;
+    int nestedResult = FillSheet(sx, sy, colour, x0, x0 + side, y0, y0 + side);
+    plotTraceOn = 0;
+    std::vector<uint32_t> nestedSheet = SheetCopy();
+    std::vector<int32_t> nestedVisit(VisitMap, VisitMap + 65536);
+
+    memcpy(ChrSheet, start.data(), 4 * start.size());
+    ClearVisitMap();
+    for (auto& m : marks) VisitMap[m.first + m.second * 256] = 1;
+    int result = FillSheet(sx, sy, colour, x0, x0 + side, y0, y0 + side);
+
+    EXPECT_EQ(result, nestedResult) << "case " << t;
+    ASSERT_EQ(SheetCopy(), nestedSheet) << "case " << t << " side " << side << " density " << density;
+    ASSERT_TRUE(std::equal(nestedVisit.begin(), nestedVisit.end(), VisitMap)) << "case " << t;
+  }
+}
+
 }  // namespace

@@ -220,3 +220,69 @@ TEST(HexMap, TokenCountAtEveryZoom) {
     EXPECT_EQ(tokens.back(), "0xC3") << c.zoom;
   }
 }
+
+namespace {
+
+// The sheet text written the plain way, character by character, as the panel's format reads.
+std::string PlainSheetText(int x0, int y0, int zoom) {
+  const char* digits = "0123456789ABCDEF";
+  std::string out;
+  int nb = 32 / zoom;
+  for (int r = 0; r < nb; r++)
+    for (int k = 0; k < nb; k++)
+      for (int y = y0 + 8 * r; y < y0 + 8 * r + 8; y++)
+        for (int x = x0 + 8 * k; x < x0 + 8 * k + 8; x++) {
+          if (x % 2 == 0) {
+            if (x != x0 || y != y0) out += x % 8 == 0 ? ", " : ",";
+            out += "0x";
+          }
+          int e = 0;
+          while (e < 16 && Pal[e] != SheetPixel(x, y)) e++;
+          if (e == 16) continue;
+          out += digits[e == curIndex ? 0 : e == 0 ? curIndex : e];
+        }
+  if (gridOn == 0) {
+    out += " pal:";
+    for (int j = 0; j < 16; j++) {
+      uint32_t c = Pal[j == curIndex ? 0 : j == 0 ? curIndex : j];
+      if (j) out += ",";
+      out += "0x";
+      out += digits[c >> 20 & 0xF];
+      out += digits[c >> 12 & 0xF];
+      out += digits[c >> 4 & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Random palettes (repeated entries, entries with low nibbles) and random sheets of their colours
+// with a few colours of no entry, at every zoom and position, both grid states and any current
+// index: the panel's text is the plain one.
+TEST(HexSheet, SameTextAsThePlainWriting) {
+  uint32_t seed = 4242;
+  auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+  const int zooms[] = {2, 4, 8, 16, 32};
+  for (int t = 0; t < 60; t++) {
+    ResetEditorState();
+    MakeSheet(0);
+    for (int e = 0; e < 16; e++) {
+      uint32_t levels = (next() & 0xF) << 20 | (next() & 0xF) << 12 | (next() & 0xF) << 4;
+      if (next() % 8 == 0) levels |= next() & 0x0F0F0F;  // as a 4-bit file's colour table may bring
+      Pal[e] = e > 0 && next() % 6 == 0 ? Pal[next() % e] : levels;
+    }
+    int strays = (int)(next() % 3);  // 0: every pixel has an entry
+    for (int y = 0; y < 256; y++)
+      for (int x = 0; x < 256; x++) {
+        uint32_t h = next();
+        SheetPixel(x, y) = strays && h % 97 < (uint32_t)strays ? 0x0A0B0C + (h & 0x10) * 0x10000 : Pal[h % 16];
+      }
+    curIndex = (int)(next() % 16);
+    gridOn = (int)(next() % 2);
+    int zoom = zooms[t % 5], side = 256 / zoom;
+    int x0 = 8 * (int)(next() % ((256 - side) / 8 + 1)), y0 = 8 * (int)(next() % ((256 - side) / 8 + 1));
+    FormatSheetHex(x0, y0, zoom);
+    ASSERT_EQ(std::string(textBuf), PlainSheetText(x0, y0, zoom)) << "case " << t << " zoom " << zoom;
+  }
+}
