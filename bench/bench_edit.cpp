@@ -1,11 +1,11 @@
 // Pixel editing hot paths: rendering the magnifier at each zoom, and the sheet fill over the
 // largest view. Each has a reference loop over the same bytes in the same run, so the figure
-// to read is the ratio of the two.
+// to read is the ratio of the two; the label names the reference and the accepted ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <vector>
 
+#include "bench/reference.h"
 #include "edit/edit.h"
 #include "sheet/sheet.h"
 #include "tests/fixtures.h"
@@ -30,23 +30,17 @@ void Magnifier_Render(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 255 * 255 * 4);
+  state.SetLabel("vs Magnifier_MemcpyReference");
 }
 BENCHMARK(Magnifier_Render)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 
 // Reference: a memcpy of the magnifier picture's 255 x 255 x 4 bytes.
-void Magnifier_MemcpyReference(benchmark::State& state) {
-  std::vector<uint32_t> from(255 * 255, 0x123456), to(255 * 255);
-  for (auto _ : state) {
-    memcpy(to.data(), from.data(), 255 * 255 * 4);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * 255 * 255 * 4);
-}
+void Magnifier_MemcpyReference(benchmark::State& state) { MemcpyReference(state, 255 * 255 * 4); }
 BENCHMARK(Magnifier_MemcpyReference);
 
 // The fill tool's press: clear the visited flags and fill a uniform 128 x 128 view from its
-// corner with brush 0 (the deepest nesting). The sheet is put back outside the timing.
+// corner with brush 0 (the case that nests deepest in the nested fill). The colour alternates, so
+// that every fill recolours all 16384 pixels.
 void Fill_Sheet128(benchmark::State& state) {
   ResetEditorState();
   MakeSheet(0x111111);
@@ -58,6 +52,7 @@ void Fill_Sheet128(benchmark::State& state) {
     benchmark::ClobberMemory();
     colour ^= 0x0F0000;  // alternate, so that every fill finds work to do
   }
+  state.SetLabel("vs Fill_PlainLoopReference <= 6");
 }
 BENCHMARK(Fill_Sheet128);
 
@@ -69,8 +64,9 @@ void Fill_PlainLoopReference(benchmark::State& state) {
   for (auto _ : state) {
     memset(VisitMap, 0, sizeof VisitMap);
     benchmark::ClobberMemory();
+    uint32_t* pixels = ChrSheet;  // what SheetPixel addresses, held in a local as a plain loop would
     for (int y = 0; y < 128; y++)
-      for (int x = 0; x < 128; x++) SheetPixel(x, y) = colour;
+      for (int x = 0; x < 128; x++) pixels[x + (255 - y) * 256] = colour;
     benchmark::ClobberMemory();
     colour ^= 0x0F0000;
   }

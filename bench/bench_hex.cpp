@@ -1,10 +1,13 @@
 // Speed of the hex panel's text: the largest sheet square (zoom 2) and the largest map window
-// (mapZoom 4), each beside a plain byte copy of as many bytes as the text holds.
+// (mapZoom 4), each beside two copies of as many bytes as the text holds: memcpy, and a copy one
+// byte at a time. The label of a timed benchmark names its references, "vs <name>", each with the
+// largest ratio to it that we accept where there is one ("<= 8"); scripts/bench reads it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/reference.h"
 #include "export/export.h"
 #include "map/map.h"
 #include "sheet/sheet.h"
@@ -28,18 +31,37 @@ void MakeBusyMap() {
   mapZoom = 4;
 }
 
-// The reference: a byte-by-byte copy of n bytes.
-void CopyBytes(benchmark::State& state, size_t n) {
+size_t SheetTextBytes() {
+  MakeBusySheet();
+  FormatSheetHex(0, 0, 2);
+  return strlen(textBuf);
+}
+
+size_t MapTextBytes() {
+  MakeBusyMap();
+  FormatMapHex();
+  return strlen(textBuf);
+}
+
+// A copy that really moves one byte per step. Left to itself the compiler turns the loop into
+// 16- or 32-byte vector moves, which is a memcpy under another name; vectorizing is switched off
+// for this function alone so that it stays the byte loop it reads as.
+__attribute__((noinline, optimize("no-tree-vectorize"))) void ByteLoopCopy(char* dst, const char* src,
+                                                                          size_t n) {
+  for (size_t i = 0; i < n; i++) dst[i] = src[i];
+}
+
+void ByteLoop(benchmark::State& state, size_t n) {
   std::vector<char> src(n, 'x'), dst(n);
   for (auto _ : state) {
-    for (size_t i = 0; i < n; i++) dst[i] = src[i];
+    ByteLoopCopy(dst.data(), src.data(), n);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)n);
 }
 
-void BM_HexSheetZoom2(benchmark::State& state) {
+void Hex_SheetZoom2(benchmark::State& state) {
   MakeBusySheet();
   for (auto _ : state) {
     FormatSheetHex(0, 0, 2);
@@ -47,15 +69,13 @@ void BM_HexSheetZoom2(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)strlen(textBuf));
+  state.SetLabel("vs Hex_SheetZoom2_ByteLoopReference <= 8; vs Hex_SheetZoom2_MemcpyReference");
 }
 
-void BM_HexSheetZoom2Copy(benchmark::State& state) {
-  MakeBusySheet();
-  FormatSheetHex(0, 0, 2);
-  CopyBytes(state, strlen(textBuf));
-}
+void Hex_SheetZoom2_ByteLoopReference(benchmark::State& state) { ByteLoop(state, SheetTextBytes()); }
+void Hex_SheetZoom2_MemcpyReference(benchmark::State& state) { MemcpyReference(state, SheetTextBytes()); }
 
-void BM_HexMapZoom4(benchmark::State& state) {
+void Hex_MapZoom4(benchmark::State& state) {
   MakeBusyMap();
   for (auto _ : state) {
     FormatMapHex();
@@ -63,17 +83,17 @@ void BM_HexMapZoom4(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)strlen(textBuf));
+  state.SetLabel("vs Hex_MapZoom4_ByteLoopReference; vs Hex_MapZoom4_MemcpyReference");
 }
 
-void BM_HexMapZoom4Copy(benchmark::State& state) {
-  MakeBusyMap();
-  FormatMapHex();
-  CopyBytes(state, strlen(textBuf));
-}
+void Hex_MapZoom4_ByteLoopReference(benchmark::State& state) { ByteLoop(state, MapTextBytes()); }
+void Hex_MapZoom4_MemcpyReference(benchmark::State& state) { MemcpyReference(state, MapTextBytes()); }
 
 }  // namespace
 
-BENCHMARK(BM_HexSheetZoom2);
-BENCHMARK(BM_HexSheetZoom2Copy);
-BENCHMARK(BM_HexMapZoom4);
-BENCHMARK(BM_HexMapZoom4Copy);
+BENCHMARK(Hex_SheetZoom2);
+BENCHMARK(Hex_SheetZoom2_ByteLoopReference);
+BENCHMARK(Hex_SheetZoom2_MemcpyReference);
+BENCHMARK(Hex_MapZoom4);
+BENCHMARK(Hex_MapZoom4_ByteLoopReference);
+BENCHMARK(Hex_MapZoom4_MemcpyReference);

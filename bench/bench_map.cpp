@@ -1,11 +1,8 @@
 // The map view's paint at the smallest and largest zoom, against a memcpy of the 256 x 256 x 4
-// bytes it covers; each run reports its time as a ratio to that copy ("vs_memcpy").
+// bytes it covers in the same run; the label names that reference.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstring>
-#include <vector>
-
+#include "bench/reference.h"
 #include "map/map.h"
 #include "platform/win.h"
 #include "sheet/sheet.h"
@@ -28,32 +25,10 @@ HWND MakeBenchWindow() {
                       nullptr, nullptr);
 }
 
-// Seconds per memcpy of the view's bytes, the reference of every figure.
-double MemcpySeconds() {
-  static std::vector<uint32_t> from(viewBytes / 4, 0x123456), to(viewBytes / 4);
-  const int rounds = 2000;
-  auto t0 = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; r++) {
-    from[r % from.size()] = (uint32_t)r;
-    memcpy(to.data(), from.data(), viewBytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / rounds;
-}
+void Map_MemcpyReference(benchmark::State& state) { MemcpyReference(state, viewBytes); }
+BENCHMARK(Map_MemcpyReference);
 
-void BM_MapReferenceMemcpy(benchmark::State& state) {
-  std::vector<uint32_t> from(viewBytes / 4, 0x123456), to(viewBytes / 4);
-  for (auto _ : state) {
-    memcpy(to.data(), from.data(), viewBytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)viewBytes);
-}
-BENCHMARK(BM_MapReferenceMemcpy);
-
-void BM_MapDrawView(benchmark::State& state) {
+void Map_DrawView(benchmark::State& state) {
   ResetEditorState();
   MakeSheet(0);
   for (int i = 0; i < 65536; i++) ChrSheet[i] = (uint32_t)(i * 2654435761u) & 0xF0F0F0;
@@ -63,18 +38,14 @@ void BM_MapDrawView(benchmark::State& state) {
   mapZoom = (uint8_t)state.range(0);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  double reference = MemcpySeconds();
-  auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     DrawMapView(dc);
     benchmark::ClobberMemory();
   }
-  double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
-                (double)state.iterations();
   EndPaint(hwnd, &ps);
-  state.counters["vs_memcpy"] = each / reference;
+  state.SetLabel("vs Map_MemcpyReference");
   ResetEditorState();
 }
-BENCHMARK(BM_MapDrawView)->Arg(4)->Arg(32);
+BENCHMARK(Map_DrawView)->Arg(4)->Arg(32);
 
 }  // namespace

@@ -21,7 +21,7 @@ static std::vector<uint32_t> FullColourPicture() {
   return p;
 }
 
-static void BM_ReduceColours(benchmark::State& state) {
+static void Reduce_Colours(benchmark::State& state) {
   ResetEditorState();
   MakeSheet(0);
   std::vector<uint32_t> picture = FullColourPicture();
@@ -33,11 +33,12 @@ static void BM_ReduceColours(benchmark::State& state) {
     benchmark::DoNotOptimize(Pal[15]);
     benchmark::ClobberMemory();
   }
+  state.SetLabel("vs Reduce_HistogramReference");
   ResetEditorState();
 }
-BENCHMARK(BM_ReduceColours);
+BENCHMARK(Reduce_Colours);
 
-static void BM_HistogramReference(benchmark::State& state) {
+static void Reduce_HistogramReference(benchmark::State& state) {
   std::vector<uint32_t> picture = FullColourPicture();
   static uint32_t count[4096];
   for (auto _ : state) {
@@ -47,4 +48,4 @@ static void BM_HistogramReference(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_HistogramReference);
+BENCHMARK(Reduce_HistogramReference);

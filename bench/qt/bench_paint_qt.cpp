@@ -1,0 +1,77 @@
+// One whole WM_PAINT of the real main window on the Qt backend (offscreen), status texts drawn in
+// the real font, against a memcpy of one 640 x 480 frame of 32-bit pixels in the same run. The
+// program has its own main: Qt wants its application object before any widget, offscreen.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "bench/reference.h"
+#include "map/map.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/win.h"
+
+namespace {
+
+const size_t frameBytes = 640 * 480 * 4;
+
+void Qt_FrameMemcpyReference(benchmark::State& state) { MemcpyReference(state, frameBytes); }
+BENCHMARK(Qt_FrameMemcpyReference);
+
+// Invalidate the whole client area and paint it at once, as every refresh of the editor does.
+void Qt_PaintSheetMode(benchmark::State& state) {
+  if (!hwndMain || mapMode != 0) state.SkipWithError("the main window is not up in sheet mode");
+  for (auto _ : state) {
+    InvalidateRect(hwndMain, nullptr, FALSE);
+    UpdateWindow(hwndMain);
+    benchmark::ClobberMemory();
+  }
+  QCoreApplication::processEvents();
+  state.SetLabel("vs Qt_FrameMemcpyReference <= 12");
+}
+BENCHMARK(Qt_PaintSheetMode);
+
+// A working folder holding copies of the start-up files made by the build.
+std::string MakeWorkDir() {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("dottario_bench_qt_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (const char* name : {"tool.tpt", "data.bmp"})
+    fs::copy_file(fs::path(DOTTARIO_ASSET_DIR) / name, dir / name, fs::copy_options::overwrite_existing);
+  return dir.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::string runtime = (std::filesystem::temp_directory_path() / ("dottario_bench_xdg_" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  qputenv("XDG_RUNTIME_DIR", runtime.c_str());
+  QApplication application(argc, argv);
+  QtApplyLook();
+
+  std::string dir = MakeWorkDir();
+  if (chdir(dir.c_str()) != 0) return 1;
+  CreateMainWindow(SW_SHOWDEFAULT);
+  QCoreApplication::processEvents();
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  if (hwndMain) DestroyWindow(hwndMain);
+  QCoreApplication::processEvents();
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(runtime);
+  return 0;
+}
