@@ -35,19 +35,7 @@ void ShowHexPanel() {
   if (hwndHexPanel) SetWindowText(hwndHexPanel, textBuf);
 }
 
-void SyncViewRect() {
-  int s = 256 / magZoom;
-  viewX1 = viewX0 + s;
-  viewY1 = viewY0 + s;
-  if (viewX1 > 256) {
-    viewX0 = 256 - s;
-    viewX1 = 256;
-  }
-  if (viewY1 > 256) {
-    viewY0 = 256 - s;
-    viewY1 = 256;
-  }
-}
+void SyncViewRect() { KeepViewInSheet(); }
 
 void AllocToolStrip() {
   FreeDibBuffer(&toolStripBlock);

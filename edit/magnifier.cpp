@@ -87,12 +87,9 @@ int RenderMagnifier(int x0, int y0, int8_t zoom) {
   return 1;
 }
 
-void ZoomMagnifierIn() {
-  if (magZoom != 32) magZoom = (int8_t)(magZoom * 2);
-}
-
-void ZoomMagnifierOut() {
-  if (magZoom != 2) magZoom = (int8_t)(magZoom / 2);
+// Re-derives the view's end from its corner and the zoom, and pushes a view that would reach past
+// column or row 256 back to end there.
+void KeepViewInSheet() {
   int s = sheetSide / magZoom;
   viewX1 = viewX0 + s;
   viewY1 = viewY0 + s;
@@ -104,6 +101,15 @@ void ZoomMagnifierOut() {
     viewY0 = sheetSide - s;
     viewY1 = sheetSide;
   }
+}
+
+void ZoomMagnifierIn() {
+  if (magZoom != 32) magZoom = (int8_t)(magZoom * 2);
+}
+
+void ZoomMagnifierOut() {
+  if (magZoom != 2) magZoom = (int8_t)(magZoom / 2);
+  KeepViewInSheet();
 }
 
 // The clicked point becomes the view's top-left corner, rounded down to a tile corner (to an
@@ -113,16 +119,6 @@ void ChooseSheetTile(int sx, int sy) {
   int snap = (mapMode == 1 || magZoom < 32) ? 16 : 8;
   viewX0 = sx / snap * snap;
   viewY0 = sy / snap * snap;
-  int s = sheetSide / magZoom;
-  viewX1 = viewX0 + s;
-  viewY1 = viewY0 + s;
-  if (viewX1 > sheetSide) {
-    viewX0 = sheetSide - s;
-    viewX1 = sheetSide;
-  }
-  if (viewY1 > sheetSide) {
-    viewY0 = sheetSide - s;
-    viewY1 = sheetSide;
-  }
+  KeepViewInSheet();
   curTile = (uint8_t)((viewX0 / 16) * 16 + viewY0 / 16);
 }
