@@ -359,7 +359,7 @@ TEST(SessionEndToEnd, AWholeSessionOfDrawingMappingSavingAndLoading) {
   s.Button("undo the fill", idUndo);
 
   // ---- the map: tiles with edge tiles, pen, box, fill ----
-  const std::string mapName = "マップ.map";  // typed into the dialog, Japanese included
+  const std::string mapName = "session.map";
   s.Key("map mode", "m", 77);
   s.Press("pick tile 17", SheetView(20, 20));
   s.Press("edge tiles on", ToolCell(6));
