@@ -10,35 +10,28 @@ alignas(4) uint8_t mapViewBlock[44 + 256 * 256 * 4];
 
 // ---- drawing -----------------------------------------------------------------------------------
 
-// One screen row of the map window: row y (from the top) of the picture, at zoom z. Each cell
-// shows its 16 x 16 sheet tile by nearest neighbour, picking sheet pixel offset d * 16 / z for
-// screen offset d, the same pick as a stretched copy of the tile alone.
-static inline void ComposeMapRow(uint32_t* dst, int y, int z) {
-  int cells = mapViewSide / z;
-  int j = y / z;
-  int dy = y % z;
-  int tileRow = dy * 16 / z;
+// One screen row of the map window at zoom z: each cell shows its 16 x 16 sheet tile by nearest
+// neighbour, picking sheet pixel offset d * 16 / z for screen offset d, the same pick as a
+// stretched copy of the tile alone. tile[i] is the tile row's first pixel for cell i.
+static inline void ComposeMapRow(uint32_t* dst, const uint32_t* const* tile, int cells, int z) {
   for (int i = 0; i < cells; i++) {
-    int t = MapCell(mapOrgX + i, mapOrgY + j);
-    int sx = (t / 16) * 16;
-    int sy = (t % 16) * 16 + tileRow;
-    const uint32_t* src = ChrSheet + sx + (sheetHeight - 1 - sy) * sheetWidth;
+    const uint32_t* src = tile[i];
     uint32_t* out = dst + i * z;
     switch (z) {
       case 4:
-        out[0] = src[0] & 0x00FFFFFF;
-        out[1] = src[4] & 0x00FFFFFF;
-        out[2] = src[8] & 0x00FFFFFF;
-        out[3] = src[12] & 0x00FFFFFF;
+        out[0] = src[0];
+        out[1] = src[4];
+        out[2] = src[8];
+        out[3] = src[12];
         break;
       case 8:
-        for (int d = 0; d < 8; d++) out[d] = src[2 * d] & 0x00FFFFFF;
+        for (int d = 0; d < 8; d++) out[d] = src[2 * d];
         break;
       case 16:
-        memcpy(out, src, 16 * sizeof(uint32_t));  // 1:1, copied as the layer copies it
+        memcpy(out, src, 16 * sizeof(uint32_t));
         break;
       default:
-        for (int d = 0; d < z; d++) out[d] = src[d * 16 / z] & 0x00FFFFFF;
+        for (int d = 0; d < 32; d++) out[d] = src[d / 2];
         break;
     }
   }
@@ -60,14 +53,29 @@ void DrawMapView(HDC dc) {
   h->biBitCount = 32;
   h->biCompression = BI_RGB;
   uint32_t* pixels = DibPixels(mapViewBlock);
-  // Stored bottom-up: screen row y is stored row 255 - y.
-  for (int y = 0; y < mapViewSide; y++) {
-    uint32_t* dst = pixels + (mapViewSide - 1 - y) * mapViewSide;
-    switch (z) {
-      case 4: ComposeMapRow(dst, y, 4); break;
-      case 8: ComposeMapRow(dst, y, 8); break;
-      case 16: ComposeMapRow(dst, y, 16); break;
-      default: ComposeMapRow(dst, y, 32); break;
+  const uint32_t* top[64];  // each cell's tile: its top row in the sheet
+  const uint32_t* row[64];  // each cell's tile row shown on the current screen row
+  for (int j = 0; j < cells; j++) {
+    for (int i = 0; i < cells; i++) {
+      int t = MapCell(mapOrgX + i, mapOrgY + j);
+      top[i] = ChrSheet + (t / 16) * 16 + (sheetHeight - 1 - (t % 16) * 16) * sheetWidth;
+    }
+    for (int dy = 0; dy < z; dy++) {
+      // Stored bottom-up: screen row y is stored row 255 - y, so the screen row above is the
+      // stored row after it.
+      uint32_t* dst = pixels + (mapViewSide - 1 - (j * z + dy)) * mapViewSide;
+      int tileRow = dy * 16 / z;
+      if (dy > 0 && tileRow == (dy - 1) * 16 / z) {  // the same tile row as the screen row above
+        memcpy(dst, dst + mapViewSide, mapViewSide * sizeof(uint32_t));
+        continue;
+      }
+      for (int i = 0; i < cells; i++) row[i] = top[i] - tileRow * sheetWidth;
+      switch (z) {
+        case 4: ComposeMapRow(dst, row, cells, 4); break;
+        case 8: ComposeMapRow(dst, row, cells, 8); break;
+        case 16: ComposeMapRow(dst, row, cells, 16); break;
+        default: ComposeMapRow(dst, row, cells, 32); break;
+      }
     }
   }
   StretchDIBits(dc, mapViewLeft, mapViewTop, mapViewSide, mapViewSide, 0, 0, mapViewSide, mapViewSide,

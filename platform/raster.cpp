@@ -158,6 +158,18 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
   int x0 = std::max(xDest, 0), x1 = std::min(xDest + destWidth, w->fbWidth);
   int y0 = std::max(yDest, 0), y1 = std::min(yDest + destHeight, w->fbHeight);
   if (x0 >= x1 || y0 >= y1) return destHeight;
+  if (srcWidth == destWidth && srcHeight == destHeight) {
+    // 1:1, the common case (sheet view, magnifier, tool strip, map bands): whole rows at once.
+    int sx0 = xSrc + (x0 - xDest), sx1 = xSrc + (x1 - xDest);
+    if (sx0 < 0) x0 -= sx0, sx0 = 0;
+    if (sx1 > h.biWidth) x1 -= sx1 - h.biWidth;
+    for (int y = y0; y < y1 && x0 < x1; y++) {
+      long long row = (long long)ySrc + srcHeight - 1 - (y - yDest);
+      if (row < 0 || row >= h.biHeight) continue;
+      memcpy(&w->framebuffer[(size_t)y * w->fbWidth + x0], px + row * h.biWidth + sx0, 4 * (size_t)(x1 - x0));
+    }
+    return destHeight;
+  }
   static std::vector<int> columnOf;
   columnOf.resize((size_t)(x1 - x0));
   for (int x = x0; x < x1; x++) {
