@@ -30,7 +30,7 @@ void Magnifier_Render(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 255 * 255 * 4);
-  state.SetLabel("vs Magnifier_MemcpyReference");
+  state.SetLabel("vs Magnifier_MemcpyReference <= 3");
 }
 BENCHMARK(Magnifier_Render)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 

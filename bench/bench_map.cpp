@@ -43,7 +43,7 @@ void Map_DrawView(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   EndPaint(hwnd, &ps);
-  state.SetLabel("vs Map_MemcpyReference");
+  state.SetLabel("vs Map_MemcpyReference <= 5");
   ResetEditorState();
 }
 BENCHMARK(Map_DrawView)->Arg(4)->Arg(32);

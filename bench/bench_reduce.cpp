@@ -33,7 +33,7 @@ static void Reduce_Colours(benchmark::State& state) {
     benchmark::DoNotOptimize(Pal[15]);
     benchmark::ClobberMemory();
   }
-  state.SetLabel("vs Reduce_HistogramReference");
+  state.SetLabel("vs Reduce_HistogramReference <= 4");
   ResetEditorState();
 }
 BENCHMARK(Reduce_Colours);
