@@ -31,7 +31,7 @@ static inline void ComposeMapRow(uint32_t* dst, const uint32_t* const* tile, int
         memcpy(out, src, 16 * sizeof(uint32_t));
         break;
       default:
-        for (int d = 0; d < 32; d++) out[d] = src[d / 2];
+        for (int d = 0; d < 16; d++) out[2 * d] = out[2 * d + 1] = src[d];  // each pixel twice
         break;
     }
   }
