@@ -22,9 +22,6 @@ inline uint8_t& MapCell(int x, int y) { return map_data[x * mapSide + y]; }
 const int mapViewLeft = 10;      // client position of the view area's top-left pixel
 const int mapViewTop = 20;
 const int mapViewSide = 256;     // the view area is 256 x 256 client pixels
-// The map window composed for one paint, a DibBuffer of 256 x 256 pixels: built from the sheet
-// on every paint (never kept as a cache) and drawn with one stretched copy.
-extern uint8_t mapViewBlock[44 + 256 * 256 * 4];
 
 void DrawMapView(HDC dc);
 void ToggleMapMode();            // leaving re-renders the magnifier

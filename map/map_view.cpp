@@ -6,23 +6,19 @@
 #include "map/map.h"
 #include "sheet/sheet.h"
 
-alignas(4) uint8_t mapViewBlock[44 + 256 * 256 * 4];
-
 // ---- drawing -----------------------------------------------------------------------------------
 
 // One screen row of the map window at zoom z: each cell shows its 16 x 16 sheet tile by nearest
 // neighbour, picking sheet pixel offset d * 16 / z for screen offset d, the same pick as a
-// stretched copy of the tile alone. tile[i] is the tile row's first pixel for cell i.
+// stretched copy of the tile alone. tile[i] is the tile row's first pixel for cell i (at zoom 4
+// a row of the shrunk copy of the sheet, see DrawMapView).
 static inline void ComposeMapRow(uint32_t* dst, const uint32_t* const* tile, int cells, int z) {
   for (int i = 0; i < cells; i++) {
     const uint32_t* src = tile[i];
     uint32_t* out = dst + i * z;
     switch (z) {
-      case 4:
-        out[0] = src[0];
-        out[1] = src[4];
-        out[2] = src[8];
-        out[3] = src[12];
+      case 4:  // the tile row of the shrunk copy: its pixels are already the ones shown
+        memcpy(out, src, 4 * sizeof(uint32_t));
         break;
       case 8:
         for (int d = 0; d < 8; d++) out[d] = src[2 * d];
@@ -37,6 +33,10 @@ static inline void ComposeMapRow(uint32_t* dst, const uint32_t* const* tile, int
   }
 }
 
+// The map window is composed in bands of a few screen rows, each drawn as soon as it is
+// complete, so the band is still in the nearest cache when it is copied to the window.
+const int bandRows = 16;
+
 void DrawMapView(HDC dc) {
   if (!chrSheetBlock || !ChrSheet || sheetWidth < sheetSide || sheetHeight < sheetSide) return;
   int z = mapZoom;
@@ -44,32 +44,46 @@ void DrawMapView(HDC dc) {
   int cells = mapViewSide / z;
   if (mapOrgX < 0 || mapOrgY < 0 || mapOrgX > mapSide - cells || mapOrgY > mapSide - cells) return;
 
-  BITMAPINFOHEADER* h = &DibInfo(mapViewBlock)->bmiHeader;
-  memset(h, 0, sizeof *h);
-  h->biSize = sizeof *h;
-  h->biWidth = mapViewSide;
-  h->biHeight = mapViewSide;
-  h->biPlanes = 1;
-  h->biBitCount = 32;
-  h->biCompression = BI_RGB;
-  uint32_t* pixels = DibPixels(mapViewBlock);
-  const uint32_t* top[64];  // each cell's tile: its top row in the sheet
-  const uint32_t* row[64];  // each cell's tile row shown on the current screen row
-  for (int j = 0; j < cells; j++) {
-    for (int i = 0; i < cells; i++) {
-      int t = MapCell(mapOrgX + i, mapOrgY + j);
-      top[i] = ChrSheet + (t / 16) * 16 + (sheetHeight - 1 - (t % 16) * 16) * sheetWidth;
+  static struct {
+    BITMAPINFO info;
+    alignas(64) uint32_t px[bandRows * mapViewSide];
+  } band;
+  memset(&band.info, 0, sizeof band.info);
+  band.info.bmiHeader.biSize = sizeof band.info.bmiHeader;
+  band.info.bmiHeader.biWidth = mapViewSide;
+  band.info.bmiHeader.biHeight = bandRows;
+  band.info.bmiHeader.biPlanes = 1;
+  band.info.bmiHeader.biBitCount = 32;
+  band.info.bmiHeader.biCompression = BI_RGB;
+  // At zoom 4 a tile shows every fourth pixel of every fourth row: the sheet shrunk that way
+  // once per paint (64 x 64 pixels, top row first) keeps the picking in the nearest cache.
+  static uint32_t shrunk[64 * 64];
+  if (z == 4)
+    for (int r = 0; r < 64; r++) {
+      const uint32_t* src = ChrSheet + (sheetHeight - 1 - 4 * r) * sheetWidth;
+      for (int c = 0; c < 64; c++) shrunk[r * 64 + c] = src[4 * c];
     }
-    for (int dy = 0; dy < z; dy++) {
-      // Stored bottom-up: screen row y is stored row 255 - y, so the screen row above is the
-      // stored row after it.
-      uint32_t* dst = pixels + (mapViewSide - 1 - (j * z + dy)) * mapViewSide;
-      int tileRow = dy * 16 / z;
-      if (dy > 0 && tileRow == (dy - 1) * 16 / z) {  // the same tile row as the screen row above
-        memcpy(dst, dst + mapViewSide, mapViewSide * sizeof(uint32_t));
-        continue;
+  const uint32_t* top[64];  // each cell's tile: its top row in the sheet (or the shrunk copy)
+  const uint32_t* row[64];  // each cell's tile row shown on the current screen row
+  for (int y = 0; y < mapViewSide; y++) {
+    int j = y / z, dy = y % z;
+    if (dy == 0)
+      for (int i = 0; i < cells; i++) {
+        int t = MapCell(mapOrgX + i, mapOrgY + j);
+        top[i] = z == 4 ? shrunk + (t % 16) * 4 * 64 + (t / 16) * 4
+                        : ChrSheet + (t / 16) * 16 + (sheetHeight - 1 - (t % 16) * 16) * sheetWidth;
       }
-      for (int i = 0; i < cells; i++) row[i] = top[i] - tileRow * sheetWidth;
+    // The band is stored bottom-up like every picture block: screen row y is its row
+    // bandRows - 1 - y mod bandRows, and the screen row above is the stored row after it.
+    int inBand = y % bandRows;
+    uint32_t* dst = band.px + (bandRows - 1 - inBand) * mapViewSide;
+    int tileRow = dy * 16 / z;
+    if (dy > 0 && inBand > 0 && tileRow == (dy - 1) * 16 / z) {
+      memcpy(dst, dst + mapViewSide, mapViewSide * sizeof(uint32_t));  // same tile row as above
+    } else {
+      // Tile rows run down the sheet's bottom-up rows, and down the shrunk copy's top-down ones.
+      long step = z == 4 ? (long)dy * 64 : -(long)tileRow * sheetWidth;
+      for (int i = 0; i < cells; i++) row[i] = top[i] + step;
       switch (z) {
         case 4: ComposeMapRow(dst, row, cells, 4); break;
         case 8: ComposeMapRow(dst, row, cells, 8); break;
@@ -77,9 +91,10 @@ void DrawMapView(HDC dc) {
         default: ComposeMapRow(dst, row, cells, 32); break;
       }
     }
+    if (inBand == bandRows - 1)
+      StretchDIBits(dc, mapViewLeft, mapViewTop + y - (bandRows - 1), mapViewSide, bandRows, 0, 0, mapViewSide,
+                    bandRows, band.px, &band.info, DIB_RGB_COLORS, SRCCOPY);
   }
-  StretchDIBits(dc, mapViewLeft, mapViewTop, mapViewSide, mapViewSide, 0, 0, mapViewSide, mapViewSide,
-                pixels, DibInfo(mapViewBlock), DIB_RGB_COLORS, SRCCOPY);
 }
 
 // ---- mode, scrolling and zoom ------------------------------------------------------------------
