@@ -109,7 +109,7 @@ static Shot ReadPpmFrom(const std::string& command) {
   return s;
 }
 
-static std::string Quoted(const std::string& text) {
+std::string Quoted(const std::string& text) {
   std::string q = "'";
   for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
@@ -179,12 +179,17 @@ bool AnswerFileDialog(const std::string& title, const std::string& path) {
   std::string id = RunCommand("timeout 10 xdotool search --sync --onlyvisible --name " + Quoted(title) +
                               " 2>/dev/null | head -1");
   if (id.empty()) return false;
-  // Without a window manager the dialog may not hold the keyboard yet; give it the focus, then
-  // type into its file name field, which has the focus inside the dialog.
-  RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null");
-  // xdotool types a character outside the keyboard map by remapping a spare key; within one
-  // call Qt may still read the old map, so each such character goes in a call of its own, which
-  // keeps the key mapped a while for Qt to fetch the new map.
+  // Qt gives the dialog the keyboard itself once it is shown; without a window manager that can
+  // take a moment. Ask for it explicitly if it does not come.
+  for (int waited = 0; RunCommand("xdotool getwindowfocus 2>/dev/null") != id; waited += 50) {
+    if (waited == 2000) RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null");
+    if (waited >= 5000) return false;
+    SleepMs(50);
+  }
+  // The name field holds the focus inside the dialog and may hold the last name chosen.
+  RunCommand("xdotool key ctrl+a");
+  // A character outside the keyboard map is typed through a key that xdotool maps for it; Qt
+  // has to read the new map first, so such characters go one per call, slowly.
   std::string ascii;
   for (size_t i = 0; i < path.size();) {
     unsigned char c = (unsigned char)path[i];
@@ -192,15 +197,14 @@ bool AnswerFileDialog(const std::string& title, const std::string& path) {
       ascii += path[i++];
       continue;
     }
-    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     if (!ascii.empty()) RunCommand("xdotool type --delay 2 " + Quoted(ascii));
     ascii.clear();
-    RunCommand("xdotool type --delay 150 " + Quoted(path.substr(i, len)));
-    i += len;
+    RunCommand("xdotool type --delay 150 " + Quoted(path.substr(i, length)));
+    i += length;
   }
   if (!ascii.empty()) RunCommand("xdotool type --delay 2 " + Quoted(ascii));
   RunCommand("xdotool key Return");
-  // Gone once the program's modal loop has returned.
   for (int waited = 0; waited < 5000; waited += 100) {
     if (RunCommand("xdotool search --onlyvisible --name " + Quoted(title) + " 2>/dev/null").empty()) return true;
     SleepMs(100);

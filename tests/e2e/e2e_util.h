@@ -66,9 +66,11 @@ const int sheetViewX = 276, sheetViewY = 20;
 int SheetViewDiffers(const Shot& s, const std::vector<uint32_t>& want, int x0, int x1, int y0, int y1,
                      std::string* report = nullptr);
 
-// Waits for the file dialog with this title, types path into it and confirms with Return; true
-// when the dialog appeared and has closed.
+// Waits for the visible file dialog with this title, gives it the keyboard, replaces its file name
+// with path and confirms with Return; true once the dialog has closed.
 bool AnswerFileDialog(const std::string& title, const std::string& path);
+// A path or text quoted for the shell.
+std::string Quoted(const std::string& text);
 // Waits until the file exists with exactly size bytes (size 0: with any bytes at all).
 bool WaitForFile(const std::string& path, size_t size, int timeoutMs = 5000);
 // Decodes an image file with ImageMagick (an independent reader of what the program writes).

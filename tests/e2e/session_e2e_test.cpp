@@ -153,7 +153,7 @@ struct Session {
     if (diff.empty()) return true;
     // Both frames are left beside the real program's files for looking at.
     HeadlessSaveFrame(Real("replay_frame.bmp").c_str());
-    RunCommand("import -silent -window " + real.window + " " + session::Quoted(Real("real_frame.png")));
+    RunCommand("import -silent -window " + real.window + " " + Quoted(Real("real_frame.png")));
     return Fail(what, diff);
   }
 
@@ -215,7 +215,7 @@ struct Session {
     HeadlessClick(id);
     HeadlessRunUntilIdle();
     ClickButton(id);
-    if (!session::AnswerFileDialog(title, Real(name))) {
+    if (!AnswerFileDialog(title, Real(name))) {
       Fail(what, std::string("the dialog \"") + title + "\" did not take the name");
       return;
     }
@@ -447,8 +447,8 @@ TEST(SessionEndToEnd, AWholeSessionOfDrawingMappingSavingAndLoading) {
       uint8_t byte = bmp[118 + (255 - y) * 128 + x / 2];
       index[y * 256 + x] = x % 2 == 0 ? byte >> 4 : byte & 15;
     }
-  RunCommand("convert " + session::Quoted(s.Real("session.bmp")) + " -depth 8 rgb:" +
-             session::Quoted(s.Real("decoded.rgb")));
+  RunCommand("convert " + Quoted(s.Real("session.bmp")) + " -depth 8 rgb:" +
+             Quoted(s.Real("decoded.rgb")));
   std::vector<uint8_t> decoded = ReadBytes(s.Real("decoded.rgb"));
   ASSERT_EQ(decoded.size(), 65536u * 3) << "ImageMagick did not read the bitmap";
   int wrong = 0;
@@ -487,10 +487,10 @@ TEST(SessionEndToEnd, AWholeSessionOfDrawingMappingSavingAndLoading) {
         "}\n";
     return std::vector<uint8_t>(c.begin(), c.end());
   }());
-  std::string compiled = RunCommand("cd " + session::Quoted(s.realDir) +
+  std::string compiled = RunCommand("cd " + Quoted(s.realDir) +
                                     " && cc -w -o arrays arrays.c 2>&1 && echo compiled");
   ASSERT_NE(compiled.find("compiled"), std::string::npos) << compiled;
-  std::string palette = RunCommand("cd " + session::Quoted(s.realDir) + " && ./arrays chr.bin map.bin");
+  std::string palette = RunCommand("cd " + Quoted(s.realDir) + " && ./arrays chr.bin map.bin");
   EXPECT_EQ(ReadBytes(s.Real("chr.bin")), ReadBytes(s.Real("session.dat")));
   EXPECT_EQ(ReadBytes(s.Real("map.bin")), ReadBytes(s.Real(mapName)));
   std::string wantPalette;

@@ -12,12 +12,6 @@
 
 namespace session {
 
-std::string Quoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // xdotool --shell output: NAME=value lines.
 static int ShellValue(const std::string& out, const std::string& name) {
   for (size_t at = out.find(name + "="); at != std::string::npos; at = out.find(name + "=", at + 1))
@@ -61,43 +55,6 @@ bool WaitForExit(int pid, int timeoutMs, int* status) {
     if (waited >= timeoutMs) return false;
     SleepMs(50);
   }
-}
-
-bool AnswerFileDialog(const std::string& title, const std::string& path) {
-  std::string id = RunCommand("timeout 10 xdotool search --sync --onlyvisible --name " + Quoted(title) +
-                              " 2>/dev/null | head -1");
-  if (id.empty()) return false;
-  // Qt gives the dialog the keyboard itself once it is shown; without a window manager that can
-  // take a moment. Ask for it explicitly if it does not come.
-  for (int waited = 0; RunCommand("xdotool getwindowfocus 2>/dev/null") != id; waited += 50) {
-    if (waited == 2000) RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null");
-    if (waited >= 5000) return false;
-    SleepMs(50);
-  }
-  // The name field holds the focus inside the dialog and may hold the last name chosen.
-  RunCommand("xdotool key ctrl+a");
-  // A character outside the keyboard map is typed through a key that xdotool maps for it; Qt
-  // has to read the new map first, so such characters go one per call, slowly.
-  std::string ascii;
-  for (size_t i = 0; i < path.size();) {
-    unsigned char c = (unsigned char)path[i];
-    if (c < 0x80) {
-      ascii += path[i++];
-      continue;
-    }
-    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (!ascii.empty()) RunCommand("xdotool type --delay 2 " + Quoted(ascii));
-    ascii.clear();
-    RunCommand("xdotool type --delay 150 " + Quoted(path.substr(i, length)));
-    i += length;
-  }
-  if (!ascii.empty()) RunCommand("xdotool type --delay 2 " + Quoted(ascii));
-  RunCommand("xdotool key Return");
-  for (int waited = 0; waited < 5000; waited += 100) {
-    if (RunCommand("xdotool search --onlyvisible --name " + Quoted(title) + " 2>/dev/null").empty()) return true;
-    SleepMs(100);
-  }
-  return false;
 }
 
 // The drag source started by DropFile; killed if the test leaves early.

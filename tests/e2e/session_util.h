@@ -1,5 +1,5 @@
 // Helpers for driving a whole working session of the real program: the window's close request,
-// the program's exit status, answering its file dialogs, and a real drag and drop of a file from
+// the program's exit status, and a real drag and drop of a file from
 // the drag_source helper program.
 #pragma once
 
@@ -8,9 +8,6 @@
 #include "tests/e2e/e2e_util.h"
 
 namespace session {
-
-// A path or text quoted for the shell.
-std::string Quoted(const std::string& text);
 
 // Position and size of an X window on the screen; false when it is not there.
 bool WindowGeometry(const std::string& window, int* x, int* y, int* width, int* height);
@@ -22,10 +19,6 @@ bool SendCloseRequest(const std::string& window);
 // its owner reaps it). Gives its exit status, or -1 when it was killed by a signal; false when it
 // is still running after timeoutMs.
 bool WaitForExit(int pid, int timeoutMs, int* status);
-
-// Waits for the visible dialog titled title, gives it the keyboard, replaces its file name with
-// path and confirms with Return; true once the dialog has closed.
-bool AnswerFileDialog(const std::string& title, const std::string& path);
 
 // Drags file from a drag_source window (DOTTARIO_DRAG_SOURCE) onto the editor's client point
 // (x, y) with real pointer input and drops it there. True when the drag source reports that the
