@@ -12,7 +12,7 @@ static const char hexDigits[] = "0123456789ABCDEF";
 
 // ---- pixel digits ------------------------------------------------------------------------------
 // A pixel's digit is the exchanged index of the lowest palette entry equal to it. Almost every
-// pixel has zero low nibbles in each channel, so its three 4-bit levels key a table of digit
+// pixel has zero low nibbles in each channel, so its three 4-bit levels key a table of
 // digits built from Pal; other pixels are looked up entry by entry. The table is rebuilt
 // whenever Pal or curIndex differ from the copy it was built from.
 
