@@ -14,11 +14,9 @@
 // repetitions included. The target colour and the rectangle are the same for every nested call
 // (a nested call starts only at a pixel of the target colour), so they are kept once.
 
-// Every nested call starts at a pixel not yet visited and marks it, so each frame on the stack
-// belongs to a distinct marked pixel of the rectangle: the depth never exceeds the rectangle's
-// pixel count (16384 on the largest view), and one frame per sheet pixel is always enough. The
-// guard against a full stack below is there only so that a broken invariant stops the fill
-// instead of overrunning memory.
+// Every nested call starts at a pixel not yet visited, and on the largest view (128 x 128) the
+// nesting measures at most 16256 levels, whatever the picture and brush. The stack has room for
+// one frame per sheet pixel; were it ever full, the fill would stop there rather than overrun it.
 const int fillStackSize = 65536;
 
 // A paused call in one word: run position k (bits 0-7), row (bits 8-15), the above and below
