@@ -1,6 +1,7 @@
 // Painting the main window: the composition in its fixed order, the status texts, and the panels
 // (swatch, palette column, level bars, tool marks, map guides, view outline, red frames).
 #include <cstdio>
+#include <cstring>
 
 #include "anim/anim.h"
 #include "app/app.h"
@@ -16,11 +17,7 @@ const int toolStripWidth = 319, toolStripHeight = 31;
 
 // ---- status texts ------------------------------------------------------------------------------
 
-static void Text(HDC dc, int x, int y, const char* text) {
-  int n = 0;
-  while (text[n]) n++;
-  TextOut(dc, x, y, text, n);
-}
+static void Text(HDC dc, int x, int y, const char* text) { TextOut(dc, x, y, text, (int)strlen(text)); }
 
 void DrawStatusTexts(HDC dc) {
   char buf[256];

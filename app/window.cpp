@@ -77,15 +77,12 @@ static void MakeBlankSheet(int width, int height) {
 
 static void LoadStartupFiles() {
   std::string toolPath = StartupFilePath("tool.tpt");
-  if (!toolPath.empty() && LoadBitmapFile(toolPath.c_str(), 0)) {
-    AllocToolStrip();
-    memcpy(DibPixels(toolStripBlock), ChrSheet, 4 * (size_t)sheetWidth * sheetHeight);
-  } else {
+  if (toolPath.empty() || !LoadBitmapFile(toolPath.c_str(), 0)) {
     StartupFileMissing("tool.tpt", "空のツール欄");
     MakeBlankSheet(toolStripShownWidth, toolStripShownHeight);
-    AllocToolStrip();
-    memcpy(DibPixels(toolStripBlock), ChrSheet, 4 * (size_t)sheetWidth * sheetHeight);
   }
+  AllocToolStrip();
+  memcpy(DibPixels(toolStripBlock), ChrSheet, 4 * (size_t)sheetWidth * sheetHeight);
   std::string dataPath = StartupFilePath("data.bmp");
   if (dataPath.empty() || !LoadBitmapFile(dataPath.c_str(), 1)) {
     StartupFileMissing("data.bmp", "空のシート");

@@ -20,12 +20,6 @@ namespace {
 
 void Dispatch() { ASSERT_TRUE(HeadlessRunUntilIdle()); }
 
-const std::string& StartupDir() {
-  static std::string dir = MakeStartupDir();
-  return dir;
-}
-
-void Start() { StartWindowIn(StartupDir()); }
 
 // Distinct per pixel and in no palette entry (the low nibbles are not zero).
 uint32_t P(int x, int y) { return 0x400001 + ((uint32_t)x << 12) + ((uint32_t)y << 4); }
@@ -157,7 +151,7 @@ TEST(WindowCommands, EveryIdInSheetAndMapMode) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE("id " + std::to_string(c.id) + (c.mapMode ? " map mode" : " sheet mode"));
-    Start();
+    StartWindow();
     if (c.mapMode) HeadlessKey('M');
     Dispatch();
     PaintViewBlock();
@@ -187,7 +181,7 @@ TEST(WindowCommands, ZoomButtonsAtTheirLimits) {
   } cases[] = {{0, 32, idZoomIn, 1, true}, {0, 2, idZoomOut, 1, true}, {1, 32, idZoomIn, 1, false}, {1, 4, idZoomOut, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mapMode) + " zoom " + std::to_string(c.zoom));
-    Start();
+    StartWindow();
     if (c.mapMode) HeadlessKey('M');
     Dispatch();
     if (c.mapMode)
@@ -211,7 +205,7 @@ TEST(WindowCommands, ZoomButtonsAtTheirLimits) {
 // ---- dialogs -----------------------------------------------------------------------------------
 
 TEST(WindowDialogs, TitlesFiltersFixedFieldsAndFourRememberedPaths) {
-  Start();
+  StartWindow();
   std::string dir = TempDir();
   std::string bmp = dir + "/sheet.bmp", c = dir + "/out.c", dat = dir + "/out.dat", map = dir + "/field.map";
   struct Step {
@@ -260,7 +254,7 @@ TEST(WindowDialogs, TitlesFiltersFixedFieldsAndFourRememberedPaths) {
 }
 
 TEST(WindowDialogs, SheetSaveThenLoadRestoresTheSheetAndTakesTheCornerColour) {
-  Start();
+  StartWindow();
   std::string path = TempDir() + "/round.bmp";
   uint32_t corner = SheetPixel(0, 0), inner = SheetPixel(100, 37);
   uint32_t pal[16];
@@ -286,7 +280,7 @@ TEST(WindowDialogs, SheetSaveThenLoadRestoresTheSheetAndTakesTheCornerColour) {
 }
 
 TEST(WindowDialogs, MapSaveThenLoadRestoresTheMapWithoutTouchingTheHexPanel) {
-  Start();
+  StartWindow();
   HeadlessKey('M');
   Dispatch();
   MapCell(1, 2) = 77;
@@ -319,7 +313,7 @@ TEST(WindowDialogs, SheetLoadRetriesAfterARefusedFile) {
   const uint32_t marker = 0x123457;
 
   // A refused file, then cancel: the colour is still taken from pixel (0, 0) and the view re-rendered.
-  Start();
+  StartWindow();
   SheetPixel(0, 0) = marker;
   curColour = Pal[3];
   HeadlessQueueDialogAnswer(bad);
@@ -336,7 +330,7 @@ TEST(WindowDialogs, SheetLoadRetriesAfterARefusedFile) {
   EXPECT_EQ(HeadlessPaintCount() - paints, 1);
 
   // A refused file, then a good one.
-  Start();
+  StartWindow();
   HeadlessQueueDialogAnswer(bad);
   HeadlessQueueDialogAnswer(good);
   HeadlessClick(idLoad);
@@ -349,7 +343,7 @@ TEST(WindowDialogs, SheetLoadRetriesAfterARefusedFile) {
   EXPECT_EQ(Shown(), 0x102030u);
 
   // Cancel at once: nothing changes, but the view is still re-rendered and the window painted.
-  Start();
+  StartWindow();
   SheetPixel(0, 0) = marker;
   curColour = Pal[3];
   paints = HeadlessPaintCount();
@@ -370,7 +364,7 @@ TEST(WindowDialogs, MapLoadRetriesAfterAShortFile) {
   bytes[3 * 128 + 2] = 44;
   WriteBytes(good, bytes);
 
-  Start();
+  StartWindow();
   HeadlessKey('M');
   Dispatch();
   SetHexSentinel();
@@ -396,7 +390,7 @@ TEST(WindowDialogs, MapLoadRetriesAfterAShortFile) {
 // ---- palette swap buttons ----------------------------------------------------------------------
 
 TEST(WindowPalette, SwapButtonsExchangeEntriesAndPixelsAndMoveTheSelection) {
-  Start();
+  StartWindow();
   // A probe pixel of every palette index.
   int probeX[16], probeY[16], probeIndex[16], probes = 0;
   for (int k = 0; k < 16; k++) {

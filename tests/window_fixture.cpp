@@ -29,3 +29,8 @@ void StartWindowIn(const std::string& dir) {
   CreateMainWindow(SW_SHOWDEFAULT);
   HeadlessRunUntilIdle();
 }
+
+void StartWindow() {
+  static const std::string dir = MakeStartupDir();
+  StartWindowIn(dir);
+}

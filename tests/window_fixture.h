@@ -8,3 +8,5 @@ std::string MakeStartupDir();
 // Resets the editor, makes dir the working directory, creates the main window and runs the loop
 // until it is idle.
 void StartWindowIn(const std::string& dir);
+// StartWindowIn a startup folder made once for the whole test program.
+void StartWindow();

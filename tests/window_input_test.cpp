@@ -19,12 +19,6 @@ namespace {
 
 void Dispatch() { ASSERT_TRUE(HeadlessRunUntilIdle()); }
 
-const std::string& StartupDir() {
-  static std::string dir = MakeStartupDir();
-  return dir;
-}
-
-void Start() { StartWindowIn(StartupDir()); }
 
 // Client position of the centre of the magnifier cell that shows sheet pixel (x, y) at zoom 16
 // with the view at (0, 0); in map mode at mapZoom 16 the same position is map cell (x, y).
@@ -50,7 +44,7 @@ const uint32_t ink = 0xABCDE0;  // in no palette entry of the start-up sheet
 // ---- hit zones and their boundaries ------------------------------------------------------------
 
 TEST(WindowHitZones, LevelCellsAreSeventeenPixelsWideAndTheSharedColumnGoesToTheLowerLevel) {
-  Start();
+  StartWindow();
   struct Case {
     int x, y;
     int channel, level;  // channel -1: the press hits nothing
@@ -82,7 +76,7 @@ TEST(WindowHitZones, LevelCellsAreSeventeenPixelsWideAndTheSharedColumnGoesToThe
 }
 
 TEST(WindowHitZones, PaletteRowsAndTheirEdges) {
-  Start();
+  StartWindow();
   struct Case {
     int x, y, row;  // -1: nothing
   } cases[] = {{550, 35, 0}, {550, 36, 1}, {581, 20, 0}, {582, 20, -1}, {549, 20, -1},
@@ -100,7 +94,7 @@ TEST(WindowHitZones, PaletteRowsAndTheirEdges) {
 }
 
 TEST(WindowHitZones, PressesOutsideEveryZoneDoNothing) {
-  Start();
+  StartWindow();
   uint32_t sheetBefore = SheetPixel(0, 0);
   for (auto [x, y] : {std::pair{266, 100}, {275, 100}, {270, 20}, {270, 275}, {100, 300}, {400, 290},
                       {532, 100}, {600, 200}, {10, 352}}) {
@@ -120,7 +114,7 @@ TEST(WindowHitZones, PressesOutsideEveryZoneDoNothing) {
 }
 
 TEST(WindowHitZones, LastPixelOfTheViewAreaAtZoomTwo) {
-  Start();
+  StartWindow();
   viewX0 = 64;
   viewY0 = 32;
   for (int i = 0; i < 3; i++) HeadlessClick(idZoomOut);
@@ -136,7 +130,7 @@ TEST(WindowHitZones, LastPixelOfTheViewAreaAtZoomTwo) {
 }
 
 TEST(WindowHitZones, ToolStripCells) {
-  Start();
+  StartWindow();
   struct Case {
     int x, y, tool, brush;
   } cases[] = {{10, 320, 0, 2}, {329, 351, 3, 4}, {41, 320, 0, 2}, {42, 351, 1, 2},
@@ -164,7 +158,7 @@ TEST(WindowHitZones, SheetViewClickMovesTheViewAndChoosesTheTile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " zoom " + std::to_string(c.zoom));
-    Start();
+    StartWindow();
     if (c.mode) HeadlessKey('M');
     Dispatch();
     magZoom = (int8_t)c.zoom;
@@ -186,7 +180,7 @@ TEST(WindowHitZones, SheetViewClickMovesTheViewAndChoosesTheTile) {
 // ---- the drawing gesture -----------------------------------------------------------------------
 
 TEST(WindowGesture, PenPressConfinesThePointerAndMovesStayInside) {
-  Start();
+  StartWindow();
   curColour = ink;
   plotTraceOn = 1;
   HeadlessLeftDown(10 + 37, 20 + 53);  // sheet pixel (2, 3)
@@ -233,7 +227,7 @@ TEST(WindowGesture, PenPressConfinesThePointerAndMovesStayInside) {
 }
 
 TEST(WindowGesture, PenMovesDrawLinesFromPointToPoint) {
-  Start();
+  StartWindow();
   curColour = ink;
   HeadlessLeftDown(CellX(2), CellY(2));
   Dispatch();
@@ -258,7 +252,7 @@ TEST(WindowGesture, LinesAndBoxesAreDrawnAtTheRelease) {
   } cases[] = {{1, 4, 4, 2, 6}, {2, 3, 5, 6, 6}, {3, 5, 4, 3, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
-    Start();
+    StartWindow();
     tool = c.tool;
     curColour = ink;
     HeadlessLeftDown(CellX(2), CellY(2));
@@ -281,7 +275,7 @@ TEST(WindowGesture, LinesAndBoxesAreDrawnAtTheRelease) {
 }
 
 TEST(WindowGesture, ReleaseOutsideTheViewDrawsNothingButThePressDotStays) {
-  Start();
+  StartWindow();
   tool = 1;
   curColour = ink;
   // Both posted before the press is handled, so the release is not held inside the view area.
@@ -295,7 +289,7 @@ TEST(WindowGesture, ReleaseOutsideTheViewDrawsNothingButThePressDotStays) {
 }
 
 TEST(WindowGesture, FillHappensAtThePressInsideTheViewRectangle) {
-  Start();
+  StartWindow();
   for (int y = 0; y < 32; y++)
     for (int x = 0; x < 32; x++) SheetPixel(x, y) = Pal[1];
   tool = 4;
@@ -315,7 +309,7 @@ TEST(WindowGesture, FillHappensAtThePressInsideTheViewRectangle) {
 }
 
 TEST(WindowGesture, RightClickPicksTheColourInSheetModeAndTheTileInMapMode) {
-  Start();
+  StartWindow();
   Pal[12] = Pal[9];
   SheetPixel(5, 7) = Pal[9];
   SetHexSentinel();
@@ -342,7 +336,7 @@ TEST(WindowGesture, RightClickPicksTheColourInSheetModeAndTheTileInMapMode) {
 }
 
 TEST(WindowGesture, MapPenPlacesTheTileAndTracksTheCell) {
-  Start();
+  StartWindow();
   HeadlessKey('M');
   HeadlessLeftDown(276 + 37, 20 + 70);  // tile 36
   Dispatch();
@@ -365,7 +359,7 @@ TEST(WindowGesture, MapPenPlacesTheTileAndTracksTheCell) {
 }
 
 TEST(WindowGesture, HoverTracksTheMapCellInMapModeOnly) {
-  Start();
+  StartWindow();
   int paints = HeadlessPaintCount();
   HeadlessMouseMove(CellX(4), CellY(6));
   Dispatch();
@@ -432,7 +426,7 @@ TEST(WindowHexPanel, InputsThatRewriteThePanelAndThoseThatDoNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Start();
+    StartWindow();
     if (c.mapMode) HeadlessKey('M');
     Dispatch();
     c.setup();
@@ -462,7 +456,7 @@ TEST(WindowKeys, ArrowsShiftTheBlockInSheetMode) {
                {40, 2, 1, 2, 0, 2, 0, 2, 15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    Start();
+    StartWindow();
     for (int y = 0; y < 16; y++)
       for (int x = 0; x < 16; x++) SheetPixel(x, y) = Pattern(x, y);
     uint32_t outside = SheetPixel(16, 3);
@@ -484,7 +478,7 @@ TEST(WindowKeys, ArrowsScrollTheMapInMapMode) {
                {37, 0, 0, 0, 0},   {38, 0, 0, 0, 0},   {39, 112, 112, 112, 112}, {40, 112, 112, 112, 112}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.key) + " from " + std::to_string(c.orgX));
-    Start();
+    StartWindow();
     HeadlessKey('M');
     Dispatch();
     mapOrgX = c.orgX;
@@ -508,7 +502,7 @@ TEST(WindowKeys, ZoomKeysAtAndInsideTheLimits) {
   const uint32_t marker = 0x123457;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mapMode) + " zoom " + std::to_string(c.zoom) + " key " + (char)c.key);
-    Start();
+    StartWindow();
     if (c.mapMode) {
       HeadlessKey('M');
       Dispatch();
@@ -534,7 +528,7 @@ TEST(WindowKeys, ZoomKeysAtAndInsideTheLimits) {
 }
 
 TEST(WindowKeys, MTwiceComesBackToSheetModeWithBrushZeroAndZoomSixteen) {
-  Start();
+  StartWindow();
   HeadlessLeftDown(10 + 32 * 8 + 5, 330);  // brush 3
   HeadlessKey('O');
   HeadlessKey('O');
@@ -559,7 +553,7 @@ TEST(WindowKeys, MTwiceComesBackToSheetModeWithBrushZeroAndZoomSixteen) {
 }
 
 TEST(WindowKeys, OtherKeysDoNothing) {
-  Start();
+  StartWindow();
   int paints = HeadlessPaintCount();
   for (int key : {65, 90, 13, 32, 41}) HeadlessKey(key);
   Dispatch();
@@ -571,7 +565,7 @@ TEST(WindowKeys, OtherKeysDoNothing) {
 // ---- palette editing with the level bars -------------------------------------------------------
 
 TEST(WindowPalette, LevelCellsEditTheSelectedEntryAndItsPixels) {
-  Start();
+  StartWindow();
   for (int k = 0; k < 16; k++) Pal[k] = 0x0F0F0F + (uint32_t)k;
   Pal[4] = 0x0030F0;
   Pal[7] = 0xF00020;

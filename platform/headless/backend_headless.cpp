@@ -100,11 +100,6 @@ std::vector<HWND> HeadlessControls() {
   return out;
 }
 
-HWND HeadlessControl(int order) {
-  std::vector<HWND> c = HeadlessControls();
-  return order >= 0 && order < (int)c.size() ? c[order] : nullptr;
-}
-
 std::string HeadlessClassOf(HWND w) { return w->className; }
 std::string HeadlessTextOf(HWND w) { return w->text; }
 void HeadlessGeometryOf(HWND w, int* x, int* y, int* width, int* height) {

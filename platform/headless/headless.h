@@ -37,8 +37,7 @@ struct RecordedDialog {
 // Destroys every window, empties the queue and every record, sets the clock to 1000 ms.
 void HeadlessReset();
 HWND HeadlessMainWindow();
-HWND HeadlessControl(int order);            // children in creation order, 0-based
-std::vector<HWND> HeadlessControls();
+std::vector<HWND> HeadlessControls();       // children in creation order
 // Reading a record of the layer (for tests of the window's controls).
 std::string HeadlessClassOf(HWND w);
 std::string HeadlessTextOf(HWND w);
