@@ -3,13 +3,7 @@
 // into the 64 x 64 frame preview.
 #include "anim/anim.h"
 
-#include "app/app.h"
 #include "sheet/sheet.h"
-
-// The frame preview's square in the client area.
-const int animPreviewX = 330;
-const int animPreviewY = 378;
-const int animPreviewSide = 64;
 
 void AddAnimFrame(int x0, int x1, int y0, int y1) {
   if (animCount >= animMax) return;  // the table is full
@@ -26,13 +20,13 @@ void ClearAnimFrames() {
   animFrames[0] = AnimFrame{0, 0, 0, 0};
 }
 
-void AnimTick() {
-  if (animCount <= 0) return;  // nothing to advance; animCount - 1 would name no frame
+int AnimTick() {
+  if (animCount <= 0) return 0;  // nothing to advance; animCount - 1 would name no frame
   uint32_t interval = animInterval > 0 ? (uint32_t)animInterval : 1;
   uint32_t now = GetTickCount();
   // At most about ten working steps per interval. Measured as time elapsed since the last step,
   // so that the throttle also holds when the tick count wraps.
-  if (now - animLastTick <= interval / 10 + 1) return;
+  if (now - animLastTick <= interval / 10 + 1) return 0;
   animLastTick = now;
   if (animStart == 0) animStart = now;
   animShown = (now - animStart) / interval;
@@ -41,7 +35,7 @@ void AnimTick() {
     animShown = (uint32_t)(animCount - 1);
     animStart = 0;
   }
-  Repaint(FALSE);
+  return 1;
 }
 
 void DrawAnimFrame(HDC dc) {

@@ -12,6 +12,11 @@ struct AnimFrame {
 
 const int animMax = 16;
 
+// The frame preview's square in the client area.
+const int animPreviewX = 330;
+const int animPreviewY = 378;
+const int animPreviewSide = 64;
+
 extern AnimFrame animFrames[animMax];  // entries 0..animCount-1 are in use
 extern int32_t animCount;              // frames in use
 extern int32_t animOn;                 // playback running
@@ -23,5 +28,7 @@ extern int32_t animIndex;              // frame counter of the status line (show
 
 void AddAnimFrame(int x0, int x1, int y0, int y1);
 void ClearAnimFrames();
-void AnimTick();                       // repaints the main window when it steps
+// One playback step when due: 1 when it stepped (the caller repaints), 0 when it did nothing.
+int AnimTick();
 void DrawAnimFrame(HDC dc);
+void ResetAnimState();                 // the table and playback back to their program-load state

@@ -9,3 +9,11 @@ uint32_t animShown = 0;
 uint32_t animStart = 0;
 uint32_t animLastTick = 0;
 int32_t animIndex = 0;
+
+void ResetAnimState() {
+  for (AnimFrame& f : animFrames) f = AnimFrame{0, 0, 0, 0};
+  animCount = animOn = 0;
+  animInterval = 500;
+  animShown = animStart = animLastTick = 0;
+  animIndex = 0;
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win.h"
+#include "state/report.h"
 
 // ---- window and controls -----------------------------------------------------------------------
 
@@ -17,9 +18,6 @@ extern uint8_t* toolStripBlock;// DibBuffer of the tool strip picture; null unti
 extern int8_t viewMode;        // sheet-view clipping: 0 whole, 1 top-left 224 x 144, 2 144 x 224
 extern int32_t dragActive;     // 1 from a left press in the view area until the release
 extern std::string dropPath;   // path of the file dropped last
-
-const int clientWidth = 632;   // client area of the 640 x 480 outer window
-const int clientHeight = 453;
 
 // Control ids (the trackbar has id 0 too, but reports through WM_HSCROLL).
 enum {
@@ -45,6 +43,20 @@ void AllocToolStrip();
 void ShowHexPanel();                   // sets the whole of textBuf as the panel's text
 void Repaint(BOOL erase);              // invalidate the whole client area and paint at once
 
+// The refreshes that follow a change, done in this order by Refresh: the magnifier re-rendered
+// (nothing in map mode), the hex text of the view block or of the map window rebuilt and shown,
+// the window repainted (with or without erasing first). refreshModeView is the magnifier in sheet
+// mode and the map's hex text in map mode: what a drawing step changes.
+enum {
+  refreshMagnifier = 1, refreshSheetHex = 2, refreshMapHex = 4, refreshModeView = 8,
+  refreshPaint = 16, refreshErase = 32,
+};
+void Refresh(int what);
+// A reader's or writer's refusal as the message box it has always been; nothing when it was done.
+void ShowReport(const Report& report);
+// The application's own state back to its values at program load (the tool strip freed).
+void ResetAppState();
+
 // ---- painting ----------------------------------------------------------------------------------
 
 void PaintMainWindow(HWND hwnd);       // the WM_PAINT composition
@@ -61,6 +73,7 @@ int OnKeyDown(WPARAM wParam);          // 1 handled, 0 not a key of the editor
 void OnCommand(WPARAM wParam);
 void ArrowCommand(int dir);            // arrow key or button: shift the block or scroll the map
 void ZoomCommand(int in);              // zoom key or button: magnifier or map window
+void ModeCommand();                    // the M key or the MAP button: sheet mode <-> map mode
 void SetFileDialogDefaults();          // the fixed fields of fileDialog, before every message
 
 extern OPENFILENAME fileDialog;        // the one dialog record shared by every file dialog

@@ -1,6 +1,9 @@
 // The application window's own state: window handles, the tool strip, the clipping mode, the
 // gesture flag, the drop path and the file dialog record with its four path buffers.
+#include <cstring>
+
 #include "app/app.h"
+#include "sheet/sheet.h"
 
 HWND hwndMain = nullptr;
 HWND hwndTrackbar = nullptr;
@@ -15,3 +18,13 @@ char bmpFileName[pathBufSize];
 char mapFileName[pathBufSize];
 char cFileName[pathBufSize];
 char datFileName[pathBufSize];
+
+void ResetAppState() {
+  FreeDibBuffer(&toolStripBlock);
+  hwndMain = hwndTrackbar = hwndHexPanel = nullptr;
+  viewMode = 0;
+  dragActive = 0;
+  dropPath.clear();
+  memset(&fileDialog, 0, sizeof fileDialog);
+  bmpFileName[0] = mapFileName[0] = cFileName[0] = datFileName[0] = 0;
+}

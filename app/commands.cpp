@@ -35,56 +35,46 @@ static BOOL FileDialog(bool save, char* path, const char* filter) {
   return save ? GetSaveFileName(&fileDialog) : GetOpenFileName(&fileDialog);
 }
 
+// A read with its message: 1 when it was done.
+static int ReadShown(const Report& report) {
+  ShowReport(report);
+  return report.result == 1;
+}
+
 // LOAD: the open dialog again after every refused file, until a read succeeds or the user
 // cancels.
 static void LoadWithRetry() {
   if (mapMode) {
     if (FileDialog(false, mapFileName, mapFilter))
-      while (!ReadMapFile(mapFileName))
+      while (!ReadShown(ReadMapFile(mapFileName)))
         if (!FileDialog(false, mapFileName, mapFilter)) break;
-    Repaint(FALSE);
+    Refresh(refreshPaint);
     return;
   }
   if (FileDialog(false, bmpFileName, bmpFilter)) {
-    while (!LoadBitmapFile(bmpFileName, 1))
+    while (!ReadShown(LoadBitmapFile(bmpFileName, 1)))
       if (!FileDialog(false, bmpFileName, bmpFilter)) break;
     curColour = PickColour(0, 0);
   }
-  RenderMagnifier(viewX0, viewY0, magZoom);
-  Repaint(FALSE);
+  Refresh(refreshMagnifier | refreshPaint);
 }
 
-void OnCommand(WPARAM wParam) {
-  if (!chrSheetBlock) return;
-  int id = LOWORD(wParam);
-  if (id >= idPalSwap0 && id < idPalSwap0 + 16) {
-    SwapPalEntries(curIndex, id - idPalSwap0);
-    RenderMagnifier(viewX0, viewY0, magZoom);
-    Repaint(FALSE);
-    return;
+// SAVE: the map file in map mode, the 16-colour bitmap in sheet mode.
+static void SaveCommand() {
+  if (mapMode) {
+    if (FileDialog(true, mapFileName, mapFilter)) ShowReport(WriteMapFile(mapFileName));
+  } else {
+    if (FileDialog(true, bmpFileName, bmpFilter)) ShowReport(SaveBitmap16(bmpFileName, chrSheetBlock));
   }
+}
+
+// The commands that work on the view block: mirror, copy and paste.
+static void BlockCommand(int id) {
   switch (id) {
-    case idUndo:
-      RestoreUndo();
-      RenderMagnifier(viewX0, viewY0, magZoom);
-      Repaint(FALSE);
-      break;
-    case idZoomOut: ZoomCommand(0); break;
-    case idZoomIn: ZoomCommand(1); break;
-    case idGrid:
-      gridOn = gridOn != 1 ? 1 : 0;
-      RenderMagnifier(viewX0, viewY0, magZoom);
-      Repaint(FALSE);
-      break;
-    case idLeft: ArrowCommand(shiftLeft); break;
-    case idRight: ArrowCommand(shiftRight); break;
-    case idUp: ArrowCommand(shiftUp); break;
-    case idDown: ArrowCommand(shiftDown); break;
     case idFlipTopBottom:
     case idFlipLeftRight:
       MirrorBlock(id == idFlipTopBottom ? mirrorTopBottom : mirrorLeftRight, viewX0, viewX1, viewY0, viewY1);
-      RenderMagnifier(viewX0, viewY0, magZoom);
-      Repaint(FALSE);
+      Refresh(refreshMagnifier | refreshPaint);
       break;
     case idCopy:
       CopyBlock(viewX0, viewX1, viewY0, viewY1);
@@ -92,43 +82,74 @@ void OnCommand(WPARAM wParam) {
     case idPaste:
       SaveUndo();
       PasteBlock(viewX0, viewX1, viewY0, viewY1);
-      RenderMagnifier(viewX0, viewY0, magZoom);
-      Repaint(FALSE);
+      Refresh(refreshMagnifier | refreshPaint);
       break;
-    case idSave:
-      if (mapMode) {
-        if (FileDialog(true, mapFileName, mapFilter)) WriteMapFile(mapFileName);
-      } else {
-        if (FileDialog(true, bmpFileName, bmpFilter)) SaveBitmap16(bmpFileName, chrSheetBlock);
-      }
-      break;
-    case idLoad:
-      LoadWithRetry();
-      break;
-    case idViewMode:
-      viewMode = viewMode >= 2 ? 0 : viewMode + 1;
-      InvalidateRect(hwndMain, nullptr, TRUE);  // painted by the next paint message
-      break;
+  }
+}
+
+// The animation's three buttons: play or stop, add the view as a frame, clear the frames.
+static void AnimCommand(int id) {
+  switch (id) {
     case idAnim:
       animOn = animOn != 1 ? 1 : 0;
       break;
     case idAnimAdd:
       AddAnimFrame(viewX0, viewX1, viewY0, viewY1);
-      Repaint(FALSE);
+      Refresh(refreshPaint);
       break;
     case idAnimClear:
       ClearAnimFrames();
-      Repaint(TRUE);
+      Refresh(refreshErase);
       break;
-    case idMap:
-      ToggleMapMode();
-      Repaint(FALSE);
+  }
+}
+
+void OnCommand(WPARAM wParam) {
+  if (!chrSheetBlock) return;
+  int id = LOWORD(wParam);
+  if (id >= idPalSwap0 && id < idPalSwap0 + 16) {
+    SwapPalEntries(curIndex, id - idPalSwap0);
+    Refresh(refreshMagnifier | refreshPaint);
+    return;
+  }
+  switch (id) {
+    case idUndo:
+      RestoreUndo();
+      Refresh(refreshMagnifier | refreshPaint);
       break;
+    case idZoomOut: ZoomCommand(0); break;
+    case idZoomIn: ZoomCommand(1); break;
+    case idGrid:
+      gridOn = gridOn != 1 ? 1 : 0;
+      Refresh(refreshMagnifier | refreshPaint);
+      break;
+    case idLeft: ArrowCommand(shiftLeft); break;
+    case idRight: ArrowCommand(shiftRight); break;
+    case idUp: ArrowCommand(shiftUp); break;
+    case idDown: ArrowCommand(shiftDown); break;
+    case idFlipTopBottom:
+    case idFlipLeftRight:
+    case idCopy:
+    case idPaste:
+      BlockCommand(id);
+      break;
+    case idSave: SaveCommand(); break;
+    case idLoad: LoadWithRetry(); break;
+    case idViewMode:
+      viewMode = viewMode >= 2 ? 0 : viewMode + 1;
+      InvalidateRect(hwndMain, nullptr, TRUE);  // painted by the next paint message
+      break;
+    case idAnim:
+    case idAnimAdd:
+    case idAnimClear:
+      AnimCommand(id);
+      break;
+    case idMap: ModeCommand(); break;
     case idCSource:
-      if (FileDialog(true, cFileName, cFilter)) WriteCSource(cFileName, hwndMain);
+      if (FileDialog(true, cFileName, cFilter)) ShowReport(WriteCSource(cFileName));
       break;
     case idChrData:
-      if (FileDialog(true, datFileName, datFilter)) WriteChrData(datFileName);
+      if (FileDialog(true, datFileName, datFilter)) ShowReport(WriteChrData(datFileName));
       break;
     default:
       break;  // ids above 36, the hex panel's 255 among them

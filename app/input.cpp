@@ -3,18 +3,11 @@
 // right-button pick, map cursor tracking and the keys.
 #include "anim/anim.h"
 #include "app/app.h"
+#include "app/layout.h"
 #include "edit/edit.h"
 #include "export/export.h"
 #include "map/map.h"
 #include "sheet/sheet.h"
-
-// The view area (magnifier or map view) and the other zones, client coordinates, inclusive.
-const int viewAreaX = 10, viewAreaY = 20, viewAreaSide = 256;
-const int sheetZoneX0 = 276, sheetZoneX1 = 531, sheetZoneY0 = 20, sheetZoneY1 = 275;
-const int toolZoneX0 = 10, toolZoneX1 = 329, toolZoneY0 = 320, toolZoneY1 = 351, toolCell = 32;
-const int palZoneX0 = 550, palZoneX1 = 581, palZoneY = 20, palZoneRow = 16;
-const int levelZoneX = 336, levelZoneCell = 16;
-const int levelZoneY[3] = {300, 330, 360};  // red, green, blue; each 17 pixels high
 
 enum { keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40, keyI = 73, keyM = 77, keyO = 79 };
 
@@ -23,25 +16,33 @@ static int AreaX(LPARAM l) { return (int16_t)(GET_X_LPARAM(l) - viewAreaX); }
 static int AreaY(LPARAM l) { return (int16_t)(GET_Y_LPARAM(l) - viewAreaY); }
 static bool InViewArea(int dx, int dy) { return dx >= 0 && dx < viewAreaSide && dy >= 0 && dy < viewAreaSide; }
 
+// Hit zones, inclusive of both edges.
+static bool InZone(int x, int y, int x0, int x1, int y0, int y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+static bool InSheetView(int x, int y) {
+  return InZone(x, y, sheetViewX, sheetViewX + sheetSide - 1, sheetViewY, sheetViewY + sheetSide - 1);
+}
+static bool InToolStrip(int x, int y) {
+  return InZone(x, y, toolStripX, toolStripX + toolCell * toolCellCount - 1, toolStripY, toolStripY + toolStripHeight);
+}
+static bool InPalRow(int x, int y, int i) {
+  int top = palRowY + palRowHeight * i;
+  return InZone(x, y, palSwatchX0, palSwatchX1 - 1, top, top + palRowHeight - 1);
+}
+// Level cells are tested 17 pixels wide and high: a shared edge belongs to the lower level.
+static bool InLevelCell(int x, int y, int channel, int level) {
+  return InZone(x, y, levelBarX + levelCell * level, levelBarX + levelCell * (level + 1), levelBarY[channel],
+                levelBarY[channel] + levelCell);
+}
+
 // The point of a view-area position: a sheet pixel in sheet mode, a map cell in map mode.
 static POINT PointAt(int dx, int dy) {
   if (mapMode) return MapCellAt(dx, dy);
   return {viewX0 + dx / magZoom, viewY0 + dy / magZoom};
 }
 
-static void RefreshMapHex() {
-  FormatMapHex();
-  ShowHexPanel();
-}
-
-static void RefreshSheetHex() {
-  FormatSheetHex(viewX0, viewY0, magZoom);
-  ShowHexPanel();
-}
-
 // One pen step: a line from the last point to the pointer's point.
 static void PenStep(int dx, int dy) {
-  if (tool != 0 || !chrSheetBlock || !InViewArea(dx, dy)) return;
+  if (tool != toolPen || !chrSheetBlock || !InViewArea(dx, dy)) return;
   POINT p = PointAt(dx, dy);
   curX = p.x;
   curY = p.y;
@@ -51,23 +52,20 @@ static void PenStep(int dx, int dy) {
   if (mapMode) {
     mapCurX = p.x;
     mapCurY = p.y;
-    RefreshMapHex();
-  } else {
-    RenderMagnifier(viewX0, viewY0, magZoom);
   }
-  Repaint(FALSE);
+  Refresh(refreshModeView | refreshPaint);
 }
 
 static void StartGesture(int dx, int dy) {
   POINT cursor;
   GetCursorPos(&cursor);
-  RECT confine = {cursor.x - dx, cursor.y - dy, cursor.x - dx + 255, cursor.y - dy + 255};
+  RECT confine = {cursor.x - dx, cursor.y - dy, cursor.x - dx + viewAreaSide - 1, cursor.y - dy + viewAreaSide - 1};
   ClipCursor(&confine);
   SaveUndo();
   POINT p = PointAt(dx, dy);
   startX = curX = p.x;
   startY = curY = p.y;
-  if (tool == 4) {
+  if (tool == toolFill) {
     ClearVisitMap();
     if (mapMode)
       FillMap(p.x, p.y);
@@ -76,11 +74,7 @@ static void StartGesture(int dx, int dy) {
   } else {
     PlotPoint(p.x, p.y, curColour);
   }
-  if (mapMode)
-    RefreshMapHex();
-  else
-    RenderMagnifier(viewX0, viewY0, magZoom);
-  Repaint(FALSE);
+  Refresh(refreshModeView | refreshPaint);
   dragActive = 1;
   PenStep(dx, dy);
 }
@@ -93,39 +87,30 @@ void OnLButtonDown(LPARAM lParam) {
     StartGesture(dx, dy);
     return;
   }
-  if (x >= sheetZoneX0 && x <= sheetZoneX1 && y >= sheetZoneY0 && y <= sheetZoneY1) {
-    ChooseSheetTile(x - sheetZoneX0, y - sheetZoneY0);
-    if (!mapMode) {
-      RenderMagnifier(viewX0, viewY0, magZoom);
-      RefreshSheetHex();
-    }
-    Repaint(FALSE);
+  if (InSheetView(x, y)) {
+    ChooseSheetTile(x - sheetViewX, y - sheetViewY);
+    Refresh(mapMode ? refreshPaint : refreshMagnifier | refreshSheetHex | refreshPaint);
     return;
   }
-  if (x >= toolZoneX0 && x <= toolZoneX1 && y >= toolZoneY0 && y <= toolZoneY1) {
-    int cell = (x - toolZoneX0) / toolCell;
-    if (cell < 5)
+  if (InToolStrip(x, y)) {
+    int cell = (x - toolStripX) / toolCell;
+    if (cell < toolCount)
       tool = cell;
     else
-      brush = cell - 5;
-    Repaint(FALSE);
+      brush = cell - toolCount;
+    Refresh(refreshPaint);
     return;
   }
   for (int i = 0; i < 16; i++) {
-    if (x >= palZoneX0 && x <= palZoneX1 && y >= palZoneY + palZoneRow * i && y <= palZoneY + palZoneRow * i + 15) {
+    if (InPalRow(x, y, i)) {
       SelectPalRow(i);
-      RefreshSheetHex();
-      Repaint(FALSE);
+      Refresh(refreshSheetHex | refreshPaint);
       return;
     }
-    // Level cells are tested 17 pixels wide and high: a shared edge belongs to the lower level.
-    for (int ch = 0; ch < 3; ch++) {
-      if (x >= levelZoneX + levelZoneCell * i && x <= levelZoneX + levelZoneCell * (i + 1) &&
-          y >= levelZoneY[ch] && y <= levelZoneY[ch] + 16) {
+    for (int ch = chanRed; ch <= chanBlue; ch++) {
+      if (InLevelCell(x, y, ch, i)) {
         EditLevel(ch, i);
-        RenderMagnifier(viewX0, viewY0, magZoom);
-        RefreshSheetHex();
-        Repaint(FALSE);
+        Refresh(refreshMagnifier | refreshSheetHex | refreshPaint);
         return;
       }
     }
@@ -140,7 +125,7 @@ void OnMouseMove(LPARAM lParam) {
   }
   if (mapMode && InViewArea(dx, dy)) {
     TrackMapCursor(dx, dy);
-    Repaint(FALSE);
+    Refresh(refreshPaint);
   }
 }
 
@@ -148,19 +133,16 @@ void OnLButtonUp(LPARAM lParam) {
   if (dragActive != 1) return;
   ClipCursor(nullptr);
   int dx = AreaX(lParam), dy = AreaY(lParam);
-  if (tool >= 1 && tool <= 3 && chrSheetBlock && InViewArea(dx, dy)) {
+  bool shapeTool = tool == toolLine || tool == toolFilledBox || tool == toolBoxOutline;
+  if (shapeTool && chrSheetBlock && InViewArea(dx, dy)) {
     POINT p = PointAt(dx, dy);
     curX = p.x;
     curY = p.y;
-    if (tool == 1)
+    if (tool == toolLine)
       DrawLine(startX, curX, startY, curY, curColour);
     else
-      DrawBox(startX, curX, startY, curY, curColour, tool == 2 ? 1 : 0);
-    if (mapMode)
-      RefreshMapHex();
-    else
-      RenderMagnifier(viewX0, viewY0, magZoom);
-    Repaint(FALSE);
+      DrawBox(startX, curX, startY, curY, curColour, tool == toolFilledBox ? 1 : 0);
+    Refresh(refreshModeView | refreshPaint);
   }
   dragActive = 0;
 }
@@ -174,36 +156,40 @@ void OnRButtonDown(LPARAM lParam) {
     POINT p = PointAt(dx, dy);
     curColour = PickColour(p.x, p.y);
   }
-  Repaint(FALSE);
+  Refresh(refreshPaint);
 }
 
 // ---- keys --------------------------------------------------------------------------------------
 
 // The arrow keys and buttons: shift the view block in sheet mode, scroll the map in map mode.
 void ArrowCommand(int dir) {
-  if (mapMode) {
+  if (mapMode)
     ScrollMap(dir);
-    RefreshMapHex();
-  } else {
+  else
     ShiftBlock(dir, viewX0, viewX1, viewY0, viewY1);
-    RenderMagnifier(viewX0, viewY0, magZoom);
-  }
-  Repaint(FALSE);
+  Refresh(refreshModeView | refreshPaint);
 }
 
 // Zoom in (in = 1) or out: the magnifier in sheet mode, the map window in map mode.
 void ZoomCommand(int in) {
   if (mapMode) {
-    if (in ? ZoomMapIn() : ZoomMapOut()) RefreshMapHex();
-  } else {
-    if (in)
-      ZoomMagnifierIn();
+    if (in ? ZoomMapIn() : ZoomMapOut())
+      Refresh(refreshMapHex | refreshPaint);
     else
-      ZoomMagnifierOut();
-    RenderMagnifier(viewX0, viewY0, magZoom);
-    RefreshSheetHex();
+      Refresh(refreshPaint);
+    return;
   }
-  Repaint(FALSE);
+  if (in)
+    ZoomMagnifierIn();
+  else
+    ZoomMagnifierOut();
+  Refresh(refreshMagnifier | refreshSheetHex | refreshPaint);
+}
+
+// The mode switch: entering map mode changes only the state; leaving re-renders the magnifier.
+void ModeCommand() {
+  ToggleMapMode();
+  Refresh(refreshMagnifier | refreshPaint);
 }
 
 int OnKeyDown(WPARAM wParam) {
@@ -214,11 +200,7 @@ int OnKeyDown(WPARAM wParam) {
     case keyDown: ArrowCommand(shiftDown); return 1;
     case keyI: ZoomCommand(1); return 1;
     case keyO: ZoomCommand(0); return 1;
-    case keyM:
-      ToggleMapMode();
-      Repaint(FALSE);
-      return 1;
-    default:
-      return 0;
+    case keyM: ModeCommand(); return 1;
+    default: return 0;
   }
 }

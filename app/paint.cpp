@@ -5,15 +5,10 @@
 
 #include "anim/anim.h"
 #include "app/app.h"
+#include "app/layout.h"
 #include "edit/edit.h"
 #include "map/map.h"
 #include "sheet/sheet.h"
-
-// Where the pictures go.
-const int sheetViewX = 276, sheetViewY = 20;
-const int magnifierX = 10, magnifierY = 20;
-const int toolStripX = 10, toolStripY = 320;
-const int toolStripWidth = 319, toolStripHeight = 31;
 
 // ---- status texts ------------------------------------------------------------------------------
 
@@ -22,26 +17,26 @@ static void Text(HDC dc, int x, int y, const char* text) { TextOut(dc, x, y, tex
 void DrawStatusTexts(HDC dc) {
   char buf[256];
   uint32_t entry = Pal[curIndex];
-  Text(dc, 640, 0, "パレット交換");
+  Text(dc, swapTextX, statusTextY, "パレット交換");
   snprintf(buf, sizeof buf, "%d/%d  %4dmSEC  ", animIndex + 1, animCount, animInterval);
-  Text(dc, 400, 430, buf);
-  Text(dc, 269, 390, "ｱﾆﾒ");
+  Text(dc, animTextX, animTextY, buf);
+  Text(dc, animLabelX, animLabelY, "ｱﾆﾒ");
   snprintf(buf, sizeof buf, "%X ", (entry >> 20) & 0xF);
-  Text(dc, 600, 300, buf);
+  Text(dc, levelTextX, levelBarY[chanRed], buf);
   snprintf(buf, sizeof buf, "%X ", (entry >> 12) & 0xF);
-  Text(dc, 600, 330, buf);
+  Text(dc, levelTextX, levelBarY[chanGreen], buf);
   snprintf(buf, sizeof buf, "%X ", (entry >> 4) & 0xF);
-  Text(dc, 600, 360, buf);
+  Text(dc, levelTextX, levelBarY[chanBlue], buf);
   if (mapMode == 1)
     snprintf(buf, sizeof buf, "MAP  %2d (x:%3d y:%3d)  (x:%3d y:%3d)", 256 / mapZoom, mapOrgX, mapOrgY,
              mapCurX, mapCurY);
   else
     snprintf(buf, sizeof buf, "Ocula x%2d (%3dx%3d)        ", magZoom, 256 / magZoom, 256 / magZoom);
-  Text(dc, 10, 0, buf);
+  Text(dc, zoomTextX, statusTextY, buf);
   snprintf(buf, sizeof buf, "View x(%3d-%3d),y(%3d-%3d)  %3d    ", viewX0 / 16, (viewX1 - 1) / 16,
            viewY0 / 16, (viewY1 - 1) / 16, curTile);
-  Text(dc, 276, 0, buf);
-  Text(dc, 542, 0, "PALETTE");
+  Text(dc, viewTextX, statusTextY, buf);
+  Text(dc, paletteTextX, statusTextY, "PALETTE");
 }
 
 // ---- panels ------------------------------------------------------------------------------------
@@ -71,11 +66,6 @@ static void Outline(HDC dc, COLORREF colour, const POINT (&p)[4]) {
   DeleteObject(pen);
 }
 
-const int levelBarX = 336, levelCell = 16;
-const int levelBarY[3] = {300, 330, 360};  // red, green, blue
-const int palColumnX0 = 545, palColumnX1 = 587, palSwatchX0 = 550, palSwatchX1 = 582;
-const int palRowY = 20, palRowHeight = 16;
-
 static void LevelBars(HDC dc, uint32_t entry) {
   int level[3] = {(int)(entry >> 20) & 0xF, (int)(entry >> 12) & 0xF, (int)(entry >> 4) & 0xF};
   for (int ch = 0; ch < 3; ch++)
@@ -91,7 +81,7 @@ static void LevelBars(HDC dc, uint32_t entry) {
 void DrawPanels(HDC dc, int x0, int x1, int y0, int y1, uint32_t colour) {
   HPEN black = CreatePen(PS_SOLID, 1, 0x000000);
   HGDIOBJ previousPen = SelectObject(dc, black);
-  FilledBox(dc, 545, 278, 587, 294, AreaColour(colour));
+  FilledBox(dc, colourSwatchX0, colourSwatchY0, colourSwatchX1, colourSwatchY1, AreaColour(colour));
   FilledBox(dc, palColumnX0, palRowY, palSwatchX0, palRowY + 16 * palRowHeight, 0);
   FilledBox(dc, palSwatchX1, palRowY, palColumnX1, palRowY + 16 * palRowHeight, 0);
   for (int i = 0; i < 16; i++) {
@@ -107,20 +97,24 @@ void DrawPanels(HDC dc, int x0, int x1, int y0, int y1, uint32_t colour) {
 
   HPEN white = CreatePen(PS_SOLID, 1, 0xFFFFFF);
   previousPen = SelectObject(dc, white);
-  for (int j = 0; j < 10; j++)
-    FilledBox(dc, 10 + 32 * j, 351, 43 + 32 * j, 366, (j == tool || j == brush + 5) ? 0x000000 : 0xFFFFFF);
+  for (int j = 0; j < toolCellCount; j++)
+    FilledBox(dc, toolStripX + toolCell * j, toolMarkY0, toolStripX + toolCell * j + 33, toolMarkY1,
+              (j == tool || j == brush + toolCount) ? 0x000000 : 0xFFFFFF);
   SelectObject(dc, previousPen);
   DeleteObject(white);
 
   const COLORREF red = 0x0000FF, green = 0x00FF00;
   if (mapMode == 1 && gridOn == 1) {
+    // The map guides: a tall and a wide rectangle over the map view.
     Outline(dc, red, {{65, 35}, {209, 35}, {209, 259}, {65, 259}});
     Outline(dc, red, {{25, 75}, {25, 219}, {249, 219}, {249, 75}});
   }
   int L = sheetViewX + x0 - 1, T = sheetViewY + y0 - 1, R = sheetViewX + x1, B = sheetViewY + y1;
   Outline(dc, green, {{L, T}, {L, B}, {R, B}, {R, T}});
-  Outline(dc, red, {{9, 19}, {265, 19}, {265, 275}, {9, 275}});
-  Outline(dc, red, {{275, 19}, {532, 19}, {532, 276}, {275, 276}});
+  Outline(dc, red, {{viewFrameX0, viewFrameY0}, {viewFrameX1, viewFrameY0}, {viewFrameX1, viewFrameY1},
+                    {viewFrameX0, viewFrameY1}});
+  Outline(dc, red, {{sheetFrameX0, sheetFrameY0}, {sheetFrameX1, sheetFrameY0}, {sheetFrameX1, sheetFrameY1},
+                    {sheetFrameX0, sheetFrameY1}});
 }
 
 // ---- the composition ---------------------------------------------------------------------------
@@ -140,7 +134,7 @@ void PaintMainWindow(HWND hwnd) {
     DrawAnimFrame(dc);
   }
   if (magnifierBlock && mapMode == 0)
-    StretchDIBits(dc, magnifierX, magnifierY, magSide, magSide, 0, 0, magSide, magSide,
+    StretchDIBits(dc, viewAreaX, viewAreaY, magSide, magSide, 0, 0, magSide, magSide,
                   DibPixels(magnifierBlock), DibInfo(magnifierBlock), DIB_RGB_COLORS, SRCCOPY);
   if (toolStripBlock)
     StretchDIBits(dc, toolStripX, toolStripY, toolStripWidth, toolStripHeight, 0, 0, toolStripWidth,

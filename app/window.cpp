@@ -10,6 +10,7 @@
 
 #include "anim/anim.h"
 #include "app/app.h"
+#include "app/layout.h"
 #include "edit/edit.h"
 #include "export/export.h"
 #include "map/map.h"
@@ -18,10 +19,6 @@
 static const char* const mainClassName = "CWindow";
 static const char* const mainTitle = "ドッタリオ";
 static const int outerWidth = 640, outerHeight = 480;  // the window's first size
-
-// Tool strip picture: its bottom-left 319 x 31 pixels are shown.
-const int toolStripShownWidth = 319;
-const int toolStripShownHeight = 31;
 
 // ---- helpers shared by the handlers ------------------------------------------------------------
 
@@ -33,6 +30,27 @@ void Repaint(BOOL erase) {
 
 void ShowHexPanel() {
   if (hwndHexPanel) SetWindowText(hwndHexPanel, textBuf);
+}
+
+void Refresh(int what) {
+  if (what & refreshModeView) what |= mapMode ? refreshMapHex : refreshMagnifier;
+  if (what & refreshMagnifier) RenderMagnifier(viewX0, viewY0, magZoom);
+  if (what & refreshSheetHex) {
+    FormatSheetHex(viewX0, viewY0, magZoom);
+    ShowHexPanel();
+  }
+  if (what & refreshMapHex) {
+    FormatMapHex();
+    ShowHexPanel();
+  }
+  if (what & refreshErase)
+    Repaint(TRUE);
+  else if (what & refreshPaint)
+    Repaint(FALSE);
+}
+
+void ShowReport(const Report& report) {
+  if (report.fault != faultNone) MessageBox(hwndMain, ReportText(report), ReportTitle(report), MB_OK);
 }
 
 void SyncViewRect() { KeepViewInSheet(); }
@@ -65,26 +83,24 @@ static void StartupFileMissing(const char* name, const char* fallback) {
   MessageBox(hwndMain, text, "エラー", MB_OK);
 }
 
-// A blank picture in the sheet block, every pixel Pal[0].
-static void MakeBlankSheet(int width, int height) {
-  FreeDibBuffer(&chrSheetBlock);
-  chrSheetBlock = AllocDibBuffer(width, height, width * height);
-  ChrSheet = DibPixels(chrSheetBlock);
-  sheetWidth = width;
-  sheetHeight = height;
-  for (int i = 0; i < width * height; i++) ChrSheet[i] = Pal[0];
+// A start-up read: the reader's own message first when it refuses the file.
+static bool StartupRead(const std::string& path, int sheetRead) {
+  if (path.empty()) return false;
+  Report r = LoadBitmapFile(path.c_str(), sheetRead);
+  ShowReport(r);
+  return r.result == 1;
 }
 
 static void LoadStartupFiles() {
   std::string toolPath = StartupFilePath("tool.tpt");
-  if (toolPath.empty() || !LoadBitmapFile(toolPath.c_str(), 0)) {
+  if (!StartupRead(toolPath, 0)) {
     StartupFileMissing("tool.tpt", "空のツール欄");
-    MakeBlankSheet(toolStripShownWidth, toolStripShownHeight);
+    MakeBlankSheet(toolStripWidth, toolStripHeight);
   }
   AllocToolStrip();
   memcpy(DibPixels(toolStripBlock), ChrSheet, 4 * (size_t)sheetWidth * sheetHeight);
   std::string dataPath = StartupFilePath("data.bmp");
-  if (dataPath.empty() || !LoadBitmapFile(dataPath.c_str(), 1)) {
+  if (!StartupRead(dataPath, 1)) {
     StartupFileMissing("data.bmp", "空のシート");
     MakeBlankSheet(sheetSide, sheetSide);
   }
@@ -113,7 +129,6 @@ static const ControlSpec buttonsAfterSwap[] = {
     {"clear", idAnimClear, 269, 426, 60, 20}, {"MAP", idMap, 269, 288, 60, 20},
     {"cｿｰｽ", idCSource, 570, 430, 60, 20},  {"データ", idChrData, 670, 430, 60, 20},
 };
-const int palSwapX = 650, palSwapY = 20, palSwapSide = 16;
 const int trackbarMin = 100, trackbarMax = 1100, trackbarStart = 500;
 
 static void Button(HWND parent, const ControlSpec& c) {
@@ -169,7 +184,7 @@ static void OnDestroy() {
 
 static void OnHScroll() {
   animInterval = (int32_t)SendMessage(hwndTrackbar, TBM_GETPOS, 0, 0);
-  Repaint(FALSE);
+  Refresh(refreshPaint);
 }
 
 static void OnDropFiles(HDROP drop) {
@@ -177,7 +192,7 @@ static void OnDropFiles(HDROP drop) {
   UINT length = DragQueryFile(drop, 0, nullptr, 0);
   dropPath.assign(length, '\0');
   DragQueryFile(drop, 0, dropPath.data(), length + 1);
-  LoadBitmapFile(dropPath.c_str(), 1);
+  ShowReport(LoadBitmapFile(dropPath.c_str(), 1));
   curColour = PickColour(0, 0);
   RenderMagnifier(viewX0, viewY0, magZoom);
   DragFinish(drop);
@@ -256,7 +271,7 @@ int MessageLoopStep(int* exitCode) {
     DispatchMessage(&msg);
     return 1;
   }
-  if (animCount != 0 && animOn != 0) AnimTick();
+  if (animCount != 0 && animOn != 0 && AnimTick()) Repaint(FALSE);
   return 0;
 }
 

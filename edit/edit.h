@@ -4,12 +4,10 @@
 
 #include <cstdint>
 
+#include "state/state.h"
+
 // ---- magnifier and view rectangle --------------------------------------------------------------
 
-extern int8_t magZoom;           // screen pixels per sheet pixel: 2, 4, 8, 16 or 32
-extern int32_t viewX0, viewY0;   // top-left sheet pixel of the view rectangle (multiples of 8)
-extern int32_t viewX1, viewY1;   // exclusive end, re-derived before every message
-extern int32_t gridOn;           // 1: magnifier grid, map guides, no palette list in the hex text
 extern uint8_t* magnifierBlock;  // DibBuffer 255 x 255 (room for 65536 pixels); null until made
 
 const int magSide = 255;         // the magnifier picture is 255 x 255
@@ -25,8 +23,6 @@ void ChooseSheetTile(int sx, int sy);
 
 // ---- plotting, lines and boxes -----------------------------------------------------------------
 
-extern int32_t tool;             // 0 pen, 1 line, 2 filled box, 3 box outline, 4 fill
-extern int32_t brush;            // brush pattern 0..4 (map mode: non-zero = automatic edge tiles)
 extern int32_t startX, startY;   // gesture anchor (sheet pixels, or map cells in map mode)
 extern int32_t curX, curY;       // latest gesture point
 
@@ -69,3 +65,6 @@ void SaveUndo();
 void RestoreUndo();
 void CopyBlock(int x0, int x1, int y0, int y1);
 void PasteBlock(int x0, int x1, int y0, int y1);
+
+// The editing state back to its values at program load, its picture blocks freed.
+void ResetEditState();

@@ -1,15 +1,11 @@
-// The pixel-editing state: view rectangle and zoom, tool and brush, gesture points, clipboard and
-// undo snapshots.
-#include "edit/edit.h"
+// The pixel-editing state: the magnifier block, gesture points, clipboard and undo snapshots.
+#include <cstring>
 
-int8_t magZoom = 16;
-int32_t viewX0 = 0, viewY0 = 0;
-int32_t viewX1 = 0, viewY1 = 0;
-int32_t gridOn = 1;
+#include "edit/edit.h"
+#include "sheet/sheet.h"
+
 uint8_t* magnifierBlock = nullptr;
 
-int32_t tool = 0;
-int32_t brush = 0;
 int32_t startX = 0, startY = 0;
 int32_t curX = 0, curY = 0;
 
@@ -20,3 +16,16 @@ uint32_t undoPal[16];
 uint8_t undoMap[16384];
 int32_t undoSheetTaken = 0;
 int32_t undoMapTaken = 0;
+
+void ResetEditState() {
+  FreeDibBuffer(&magnifierBlock);
+  FreeDibBuffer(&undoBlock);
+  startX = startY = curX = curY = 0;
+  memset(clipboard, 0, sizeof clipboard);
+  clipWidth = 0;
+  memset(undoPal, 0, sizeof undoPal);
+  memset(undoMap, 0, sizeof undoMap);
+  undoSheetTaken = undoMapTaken = 0;
+  plotTraceOn = 0;
+  plotTraceCount = 0;
+}

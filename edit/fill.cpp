@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "edit/edit.h"
-#include "map/map.h"
 #include "sheet/sheet.h"
 
 // The fill is a nested scan-line fill whose nesting reaches more than 16000 levels on a uniform
@@ -143,33 +142,14 @@ static void FillSolidSpans(int x, int y, uint32_t colour, uint32_t target, int x
   }
 }
 
-int FillSheet(int x, int y, uint32_t colour, int xmin, int xmax, int ymin, int ymax) {
-  // The visited flags are indexed x + y * 256, so the rectangle must lie in the first 256 x 256
-  // pixels of the sheet, and the seed in the rectangle.
-  if (!ChrSheet) return -1;
-  if (xmin < 0) xmin = 0;
-  if (ymin < 0) ymin = 0;
-  if (xmax > sheetWidth) xmax = sheetWidth;
-  if (ymax > sheetHeight) ymax = sheetHeight;
-  if (xmax > sheetSide) xmax = sheetSide;
-  if (ymax > sheetSide) ymax = sheetSide;
-  if (x < xmin || x >= xmax || y < ymin || y >= ymax) return -1;
-
-  uint32_t target = SheetPixel(x, y);
-  if (target == colour) return -1;
-
+// The nested fill from seed (x, y) of the target colour, kept on fillStack (see above). With
+// solid set the pixels are stored directly instead of through PlotPoint.
+static int FillNested(int x, int y, uint32_t colour, uint32_t target, int xmin, int xmax, int ymin,
+                      int ymax, int solid) {
   // Plotting changes only pixel values, never the block or its size, so the sheet's layout is
   // read once.
   uint32_t* const pixels = ChrSheet;
   const int width = sheetWidth, lastRow = sheetHeight - 1;
-  // With the solid brush and nobody tracing the plots, PlotPoint would only store the colour:
-  // the fill stores it itself, which spares a call per pixel.
-  const int solid = brush == 0 && mapMode == 0 && plotTraceOn == 0;
-  if (solid && RectangleUnvisited(xmin, xmax, ymin, ymax)) {
-    FillSolidSpans(x, y, colour, target, xmin, xmax, ymin, ymax);
-    return 0;
-  }
-
   int depth = 0;
   int k = x, row = y, above = 1, below = 1;
   uint32_t* cur = RowStart(pixels, lastRow, width, row);       // the run's row in the sheet
@@ -255,4 +235,30 @@ int FillSheet(int x, int y, uint32_t colour, int xmin, int xmax, int ymin, int y
       }
     }
   }
+}
+
+int FillSheet(int x, int y, uint32_t colour, int xmin, int xmax, int ymin, int ymax) {
+  // The visited flags are indexed x + y * 256, so the rectangle must lie in the first 256 x 256
+  // pixels of the sheet, and the seed in the rectangle.
+  if (!ChrSheet) return -1;
+  if (xmin < 0) xmin = 0;
+  if (ymin < 0) ymin = 0;
+  if (xmax > sheetWidth) xmax = sheetWidth;
+  if (ymax > sheetHeight) ymax = sheetHeight;
+  if (xmax > sheetSide) xmax = sheetSide;
+  if (ymax > sheetSide) ymax = sheetSide;
+  if (x < xmin || x >= xmax || y < ymin || y >= ymax) return -1;
+
+  uint32_t target = SheetPixel(x, y);
+  if (target == colour) return -1;
+
+  // With the solid brush and nobody tracing the plots, PlotPoint would only store the colour:
+  // the fill stores it itself, which spares a call per pixel.
+  const int solid = brush == 0 && mapMode == 0 && plotTraceOn == 0;
+  if (solid && RectangleUnvisited(xmin, xmax, ymin, ymax)) {
+    FillSolidSpans(x, y, colour, target, xmin, xmax, ymin, ymax);
+    return 0;
+  }
+
+  return FillNested(x, y, colour, target, xmin, xmax, ymin, ymax, solid);
 }

@@ -120,5 +120,5 @@ void ChooseSheetTile(int sx, int sy) {
   viewX0 = sx / snap * snap;
   viewY0 = sy / snap * snap;
   KeepViewInSheet();
-  curTile = (uint8_t)((viewX0 / 16) * 16 + viewY0 / 16);
+  curTile = (uint8_t)TileAt(viewX0, viewY0);
 }

@@ -2,9 +2,7 @@
 // form of the cChrBg array of the C source, written in one atomic step.
 #include <cstdint>
 
-#include "app/app.h"
 #include "export/export.h"
-#include "platform/files.h"
 #include "sheet/sheet.h"
 
 const int chrDataSize = 16384;  // 128 tiles of 128 bytes
@@ -16,7 +14,7 @@ static int DataNibble(int x, int y) {
   return d < 0 ? 0 : d;
 }
 
-int WriteChrData(const char* path) {
+Report WriteChrData(const char* path) {
   static uint8_t block[chrDataSize];
   int o = 0;
   // Tiles down each tile column; in a tile the four 8 x 8 blocks, each row by row.
@@ -28,10 +26,5 @@ int WriteChrData(const char* path) {
             for (int x = bx; x < bx + 8; x += 2)
               block[o++] = (uint8_t)(DataNibble(x, y) * 16 + DataNibble(x + 1, y));
 
-  if (!WriteFileAtomic(path, block, sizeof block)) {
-    MessageBox(hwndMain, "ファイル作成に失敗しました。空き容量を確認してください", "書き込みエラー",
-               MB_OK);
-    return 0;
-  }
-  return 1;
+  return WriteOutput(path, block, sizeof block, faultWrite);
 }

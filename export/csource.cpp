@@ -3,10 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "edit/edit.h"
 #include "export/export.h"
 #include "map/map.h"
-#include "platform/files.h"
 #include "sheet/sheet.h"
 
 static const char hexDigits[] = "0123456789ABCDEF";
@@ -33,7 +31,7 @@ static void PutMapValue(std::string& out, uint8_t t) {
   out += hexDigits[t & 0xF];
 }
 
-int WriteCSource(const char* path, HWND owner) {
+Report WriteCSource(const char* path) {
   // A failed write changes nothing, so what the build below overwrites is kept until it succeeds.
   int32_t oldGridOn = gridOn;
   std::string oldText(textBuf, strnlen(textBuf, textBufSize - 1));
@@ -67,12 +65,12 @@ int WriteCSource(const char* path, HWND owner) {
   }
   PutLine(out, "};");
 
-  if (!WriteFileAtomic(path, out.data(), out.size())) {
+  Report written = WriteOutput(path, out.data(), out.size(), faultCSourceWrite);
+  if (written.result != 1) {
     gridOn = oldGridOn;
     memcpy(textBuf, oldText.data(), oldText.size());
     textBuf[oldText.size()] = 0;
-    MessageBox(owner, "書き込めません", "書き込み失敗", MB_OK);
-    return -1;
+    written.result = -1;
   }
-  return 1;
+  return written;
 }

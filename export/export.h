@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/win.h"
+#include "state/report.h"
+#include "state/state.h"
 
 const int textBufSize = 262144;
 extern char textBuf[textBufSize];  // the hex panel's text, NUL-terminated; reused by the C export
@@ -27,5 +28,7 @@ char* PutPalList(char* out);
 
 // ---- files -------------------------------------------------------------------------------------
 
-int WriteCSource(const char* path, HWND owner);  // 1 written, -1 failed (message shown)
-int WriteChrData(const char* path);              // 1 written, 0 failed (message shown)
+Report WriteCSource(const char* path);  // result 1 written, -1 failed
+Report WriteChrData(const char* path);  // result 1 written, 0 failed
+
+void ResetExportState();                // the text buffer emptied

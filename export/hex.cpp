@@ -3,7 +3,6 @@
 // into textBuf. The C source export reuses the sheet text for each tile.
 #include <cstring>
 
-#include "edit/edit.h"
 #include "export/export.h"
 #include "map/map.h"
 #include "sheet/sheet.h"

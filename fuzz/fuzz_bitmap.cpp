@@ -6,20 +6,20 @@
 #include <cstring>
 
 #include "sheet/sheet.h"
-#include "tests/fixtures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  ResetEditorState();
+  ResetSharedState();
+  ResetSheetState();
   const uint32_t fill = 0x102030;
-  MakeSheet(fill);
   Pal[0] = fill;
+  MakeBlankSheet(256, 256);
   uint32_t palBefore[16];
   memcpy(palBefore, Pal, sizeof Pal);
   uint8_t* blockBefore = chrSheetBlock;
 
   int sheetRead = data[0] & 1;
-  int result = LoadBitmapBytes(data + 1, size - 1, sheetRead);
+  int result = LoadBitmapBytes(data + 1, size - 1, sheetRead).result;
   if (result == 1) {
     // An accepted picture must be whole and every pixel one of Pal's colours.
     int64_t pixels = (int64_t)sheetWidth * sheetHeight;
@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 65536; i++)
       if (ChrSheet[i] != fill) __builtin_trap();
   }
-  ResetEditorState();
+  ResetSheetState();
   return 0;
 }

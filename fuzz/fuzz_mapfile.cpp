@@ -9,18 +9,17 @@
 #include <string>
 
 #include "map/map.h"
-#include "tests/fixtures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string path = TempDir() + "/input.map";
+  static std::string path = "/tmp/dottario-fuzz-" + std::to_string(getpid()) + ".map";
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) abort();
   if (size > 0 && fwrite(data, 1, size, f) != size) abort();
   fclose(f);
 
-  ResetEditorState();
+  ResetMapState();
   for (int i = 0; i < 16384; i++) map_data[i] = (uint8_t)(i * 7 + 3);
-  int result = ReadMapFile(path.c_str());
+  int result = ReadMapFile(path.c_str()).result;
   // Inputs stay far below the size limit: exactly the short ones are refused.
   if (result != (size >= 16384 ? 1 : 0)) abort();
   for (int x = 0; x < 128; x++)

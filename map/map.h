@@ -5,15 +5,15 @@
 #include <cstdint>
 
 #include "platform/win.h"
+#include "state/report.h"
+#include "state/state.h"
 
 const int mapSide = 128;
 
 extern uint8_t map_data[16384];  // tile numbers, column-major: cell (x, y) at x * 128 + y
-extern int32_t mapMode;          // 1 while the view area shows the map
 extern uint8_t mapZoom;          // screen pixels per map cell: 4, 8, 16 or 32
 extern int32_t mapOrgX, mapOrgY; // top-left cell of the map window
 extern int32_t mapCurX, mapCurY; // map cell under the pointer
-extern uint8_t curTile;          // tile the map tools place
 
 inline uint8_t& MapCell(int x, int y) { return map_data[x * mapSide + y]; }
 
@@ -24,7 +24,7 @@ const int mapViewTop = 20;
 const int mapViewSide = 256;     // the view area is 256 x 256 client pixels
 
 void DrawMapView(HDC dc);
-void ToggleMapMode();            // leaving re-renders the magnifier
+void ToggleMapMode();            // the caller re-renders the magnifier on leaving
 enum { scrollLeft = 0, scrollRight = 1, scrollUp = 2, scrollDown = 3 };
 void ScrollMap(int direction);
 int ZoomMapIn();                 // 1 when the zoom changed
@@ -37,5 +37,8 @@ void PickMapTile(int px, int py);
 
 void PlaceTile(int x, int y);
 int FillMap(int x, int y);       // -1 when the cell already holds curTile; caller clears VisitMap
-int WriteMapFile(const char* path);  // 1 written, 0 failed (message shown)
-int ReadMapFile(const char* path);   // 1 read, 0 refused (map unchanged, message shown)
+Report WriteMapFile(const char* path);  // result 1 written, 0 failed
+Report ReadMapFile(const char* path);   // result 1 read, 0 refused (map unchanged)
+
+// The map and its view back to their state at program load.
+void ResetMapState();

@@ -2,7 +2,6 @@
 // between sheet mode and map mode, scrolling, zooming, the map cursor and picking a tile.
 #include <cstring>
 
-#include "edit/edit.h"
 #include "map/map.h"
 #include "sheet/sheet.h"
 
@@ -70,8 +69,8 @@ void DrawMapView(HDC dc) {
     if (dy == 0)
       for (int i = 0; i < cells; i++) {
         int t = MapCell(mapOrgX + i, mapOrgY + j);
-        top[i] = z == 4 ? shrunk + (t % 16) * 4 * 64 + (t / 16) * 4
-                        : ChrSheet + (t / 16) * 16 + (sheetHeight - 1 - (t % 16) * 16) * sheetWidth;
+        top[i] = z == 4 ? shrunk + TileOriginY(t) / 4 * 64 + TileOriginX(t) / 4
+                        : ChrSheet + TileOriginX(t) + (sheetHeight - 1 - TileOriginY(t)) * sheetWidth;
       }
     // The band is stored bottom-up like every picture block: screen row y is its row
     // bandRows - 1 - y mod bandRows, and the screen row above is the stored row after it.
@@ -107,7 +106,6 @@ void ToggleMapMode() {
     return;
   }
   mapMode = 0;
-  RenderMagnifier(viewX0, viewY0, magZoom);
 }
 
 void ScrollMap(int direction) {
@@ -179,8 +177,8 @@ void PickMapTile(int px, int py) {
   POINT cell = MapCellAt(px, py);
   int t = MapCell(cell.x, cell.y);
   curTile = (uint8_t)t;
-  viewX0 = (t / 16) * 16;
-  viewX1 = viewX0 + 16;
-  viewY0 = (t % 16) * 16;
-  viewY1 = viewY0 + 16;
+  viewX0 = TileOriginX(t);
+  viewX1 = viewX0 + tileSide;
+  viewY0 = TileOriginY(t);
+  viewY1 = viewY0 + tileSide;
 }

@@ -1,6 +1,5 @@
 // Tile placement with automatic edge tiles: PlaceTile writes curTile into one map cell and, with
 // edge tiles on (brush != 0), turns the four direct neighbours into border and corner pieces.
-#include "edit/edit.h"
 #include "map/map.h"
 
 // Neighbours in the order the rules visit them.

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
 #include "platform/files.h"
 #include "sheet/sheet.h"
 
@@ -19,13 +18,9 @@ static void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 
-static int WriteFailed() {
-  MessageBox(hwndMain, "ファイル作成に失敗しました。空き容量を確認してください", "書き込みエラー",
-             MB_OK);
-  return 0;
-}
+static Report WriteFailed() { return Refused(faultWrite); }
 
-int SaveBitmap16(const char* path, uint8_t* sheetBlock) {
+Report SaveBitmap16(const char* path, uint8_t* sheetBlock) {
   if (!sheetBlock) return WriteFailed();
   const BITMAPINFOHEADER* h = &DibInfo(sheetBlock)->bmiHeader;
   int32_t w = h->biWidth, ht = h->biHeight;
@@ -63,7 +58,7 @@ int SaveBitmap16(const char* path, uint8_t* sheetBlock) {
     }
   }
 
-  int ok = WriteFileAtomic(path, file, fileSize);
+  Report written = WriteOutput(path, file, fileSize, faultWrite);
   free(file);
-  return ok == 1 ? 1 : WriteFailed();
+  return written;
 }

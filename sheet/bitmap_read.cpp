@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
 #include "platform/files.h"
 #include "sheet/sheet.h"
 
@@ -16,8 +15,6 @@ const int bmpHeaderBytes = 54;    // file header plus the 40-byte information he
 const int bmpTableAt = 54;        // the colour table always sits behind a 40-byte header
 const int toolStripMaxPixels = 65536;
 
-static void RefuseRead(const char* text) { MessageBox(hwndMain, text, "エラー", MB_OK); }
-
 static uint32_t Get16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
 static uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
 
@@ -27,66 +24,10 @@ static uint32_t TableColour(const uint8_t* data, int k) {
   return (uint32_t)e[2] << 16 | (uint32_t)e[1] << 8 | e[0];
 }
 
-int LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
-  if (!data || size < (size_t)bmpHeaderBytes) {
-    RefuseRead("ファイルが壊れています。ヘッダが途中で切れています。");
-    return 0;
-  }
-  uint32_t offBits = Get32(data + 10);
-  int32_t width = (int32_t)Get32(data + 18);
-  int32_t height = (int32_t)Get32(data + 22);
-  int bits = (int)Get16(data + 28);
-
-  if (!((bits == 24 && data[0] == 'B') || bits == 8 || bits == 4)) {
-    RefuseRead("24bitカラーではありません。");
-    return 0;
-  }
-
-  if (sheetRead == 1) {
-    if (width != sheetSide || height != sheetSide) {
-      // The size refusal leaves the sheet size at 256 x 256, the only size a sheet may have.
-      sheetWidth = sheetHeight = sheetSide;
-      RefuseRead("画像サイズは256*256しか利用できません。");
-      return 0;
-    }
-  } else {
-    if (height < 0) {
-      RefuseRead("上下が逆に格納された画像は利用できません。");
-      return 0;
-    }
-    if (width <= 0 || height == 0) {
-      RefuseRead("画像サイズが不正です。");
-      return 0;
-    }
-    if ((int64_t)width * height > toolStripMaxPixels) {
-      RefuseRead("画像は65536画素までしか利用できません。");
-      return 0;
-    }
-  }
-
-  int tableEntries = bits == 8 ? 256 : bits == 4 ? 16 : 0;
-  if ((uint64_t)bmpTableAt + 4 * (uint64_t)tableEntries > size) {
-    RefuseRead("ファイルが壊れています。カラーテーブルが途中で切れています。");
-    return 0;
-  }
-  if (offBits > size) {
-    RefuseRead("ファイルが壊れています。画素データの位置がファイルの外を指しています。");
-    return 0;
-  }
-  // Both sizes are now positive and their product at most 65536, so none of this can overflow.
-  uint64_t stride = ((uint64_t)width * bits + 31) / 32 * 4;
-  if (stride * (uint64_t)height > size - offBits) {
-    RefuseRead("ファイルが壊れています。画素データが途中で切れています。");
-    return 0;
-  }
-
-  uint8_t* block = AllocDibBuffer(width, height, width * height);
-  if (!block) {
-    RefuseRead("メモリが足りません。");
-    return 0;
-  }
-  uint32_t* out = DibPixels(block);
-  // File row r becomes row r of the pixel area: the bottom-up order of the file is kept.
+// Pixel rows into the new block's pixel area: file row r becomes row r, so the bottom-up order
+// of the file is kept. The caller has checked that every row lies inside the file.
+static void DecodeRows(const uint8_t* data, uint32_t offBits, uint64_t stride, int bits, int width,
+                       int height, uint32_t* out) {
   for (int r = 0; r < height; r++) {
     const uint8_t* row = data + offBits + stride * (uint64_t)r;
     uint32_t* dst = out + (size_t)r * width;
@@ -106,6 +47,58 @@ int LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
         break;
     }
   }
+}
+
+Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
+  if (!data || size < (size_t)bmpHeaderBytes) {
+    return Refused(faultHeaderCut);
+  }
+  uint32_t offBits = Get32(data + 10);
+  int32_t width = (int32_t)Get32(data + 18);
+  int32_t height = (int32_t)Get32(data + 22);
+  int bits = (int)Get16(data + 28);
+
+  if (!((bits == 24 && data[0] == 'B') || bits == 8 || bits == 4)) {
+    return Refused(faultDepth);
+  }
+
+  if (sheetRead == 1) {
+    if (width != sheetSide || height != sheetSide) {
+      // The size refusal leaves the sheet size at 256 x 256, the only size a sheet may have.
+      sheetWidth = sheetHeight = sheetSide;
+      return Refused(faultSheetSize);
+    }
+  } else {
+    if (height < 0) {
+      return Refused(faultTopDown);
+    }
+    if (width <= 0 || height == 0) {
+      return Refused(faultBadSize);
+    }
+    if ((int64_t)width * height > toolStripMaxPixels) {
+      return Refused(faultTooManyPixels);
+    }
+  }
+
+  int tableEntries = bits == 8 ? 256 : bits == 4 ? 16 : 0;
+  if ((uint64_t)bmpTableAt + 4 * (uint64_t)tableEntries > size) {
+    return Refused(faultTableCut);
+  }
+  if (offBits > size) {
+    return Refused(faultPixelsOutside);
+  }
+  // Both sizes are now positive and their product at most 65536, so none of this can overflow.
+  uint64_t stride = ((uint64_t)width * bits + 31) / 32 * 4;
+  if (stride * (uint64_t)height > size - offBits) {
+    return Refused(faultPixelsCut);
+  }
+
+  uint8_t* block = AllocDibBuffer(width, height, width * height);
+  if (!block) {
+    return Refused(faultNoMemory);
+  }
+  uint32_t* out = DibPixels(block);
+  DecodeRows(data, offBits, stride, bits, width, height, out);
 
   FreeDibBuffer(&chrSheetBlock);
   chrSheetBlock = block;
@@ -118,23 +111,21 @@ int LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
   } else {
     ReduceColours();
   }
-  return 1;
+  return Done();
 }
 
-int LoadBitmapFile(const char* path, int sheetRead) {
+Report LoadBitmapFile(const char* path, int sheetRead) {
   uint8_t* data = nullptr;
   size_t size = 0;
   int got = ReadFileBlock(path, bitmapFileMaxBytes, &data, &size);
   if (got == -1) {
-    RefuseRead("ファイルが大きすぎます。");
-    return 0;
+    return Refused(faultTooLarge);
   }
   if (got != 1) {
     free(data);
-    RefuseRead("ファイルを開けません。");
-    return 0;
+    return Refused(faultOpen);
   }
-  int result = LoadBitmapBytes(data, size, sheetRead);
+  Report result = LoadBitmapBytes(data, size, sheetRead);
   free(data);
   return result;
 }

@@ -19,21 +19,6 @@ static uint16_t nearestDistance[4096]; // distance to the nearest entry found so
 static uint16_t nearestEntry[4096];    // that entry
 static uint32_t remapTo[4096];         // the colour each masked colour becomes
 
-int NearestPalIndex(uint32_t colour) {
-  int r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
-  int best = 0, bestDistance = 0;
-  for (int k = 0; k < 16; k++) {
-    int dr = r - (int)(Pal[k] >> 16 & 0xFF), dg = g - (int)(Pal[k] >> 8 & 0xFF),
-        db = b - (int)(Pal[k] & 0xFF);
-    int d = (dr < 0 ? -dr : dr) + (dg < 0 ? -dg : dg) + (db < 0 ? -db : db);
-    if (k == 0 || d < bestDistance) {
-      best = k;
-      bestDistance = d;
-    }
-  }
-  return best;
-}
-
 // The colours kept are the sixteen first in the order (count descending, first pixel
 // ascending): taken in order of first appearance, each new colour goes behind every candidate
 // of an equal or larger count, and once sixteen are held it displaces the last one only with a
@@ -78,8 +63,9 @@ static void ChooseKeptColours(int64_t pixels) {
   }
 }
 
-// The nearest entry of all 4096 masked colours at once, entry by entry, so that a later entry
-// replaces an earlier one only when strictly nearer, as in NearestPalIndex.
+// The nearest entry of all 4096 masked colours at once, entry by entry, by the sum of the three
+// channel distances; a later entry replaces an earlier one only when strictly nearer, so equal
+// distances go to the lowest entry.
 static void BuildRemapTable() {
   memset(nearestDistance, 0xFF, sizeof nearestDistance);
   for (int k = 0; k < 16; k++) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "platform/win.h"
+#include "state/report.h"
+#include "state/state.h"
 
 // ---- picture blocks ----------------------------------------------------------------------------
 // A DibBuffer is one zero-filled block: a 40-byte BITMAPINFOHEADER, one spare colour word, then
@@ -17,6 +19,8 @@ uint8_t* AllocDibBuffer(int width, int height, int pixelCount);  // header says 
 inline BITMAPINFO* DibInfo(uint8_t* block) { return (BITMAPINFO*)block; }
 inline uint32_t* DibPixels(uint8_t* block) { return (uint32_t*)(block + dibHeaderBytes); }
 void FreeDibBuffer(uint8_t** block);  // frees and clears the pointer; null is fine
+// A blank picture of width x height in the sheet block, every pixel Pal[0].
+void MakeBlankSheet(int width, int height);
 
 // ---- the store ---------------------------------------------------------------------------------
 
@@ -29,14 +33,14 @@ extern uint32_t curColour;        // colour the drawing tools put down
 extern int32_t curIndex;          // selected palette row, also the transparent index of outputs
 extern int32_t VisitMap[65536];   // visited flags of the two fills and the colour reduction
 
-const int sheetSide = 256;        // a sheet is always 256 x 256 after start-up
-
 // Sheet pixel (x, y), y counted from the top, in the bottom-up pixel area.
 inline uint32_t& SheetPixel(int x, int y) {
   return ChrSheet[x + (sheetHeight - 1 - y) * sheetWidth];
 }
 
 void ClearVisitMap();
+// The store back to its state at program load: no sheet block, the starting palette.
+void ResetSheetState();
 
 // Lowest k with Pal[k] == colour, or -1 when no entry equals it.
 int PalIndexOf(uint32_t colour);
@@ -49,19 +53,18 @@ uint32_t ExchangedPalEntry(int j);
 
 // Reads a 24-, 8- or 4-bit bitmap into a new sheet block. sheetRead 1: must be 256 x 256;
 // otherwise a tool strip picture of at most 65536 pixels, bottom-up. Result 1 done, 0 refused:
-// a message box says why and the store is left as it was, except that the refusal of a sheet's
+// the report says why and the store is left as it was, except that the refusal of a sheet's
 // size sets sheetWidth and sheetHeight to 256.
-int LoadBitmapFile(const char* path, int sheetRead);
+Report LoadBitmapFile(const char* path, int sheetRead);
 // The same read from a file already in memory (size bytes at data), as LoadBitmapFile does it.
-int LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead);
+Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead);
 // Masks the sheet block to 4-bit levels, chooses Pal and remaps the pixels. Any picture size;
 // VisitMap is not used.
 void ReduceColours();
-int NearestPalIndex(uint32_t colour);
 
 // ---- 16-colour bitmap writing ------------------------------------------------------------------
 
-int SaveBitmap16(const char* path, uint8_t* sheetBlock);  // 1 written, 0 failed (message shown)
+Report SaveBitmap16(const char* path, uint8_t* sheetBlock);  // result 1 written, 0 failed
 
 // ---- palette editing ---------------------------------------------------------------------------
 // These change the store only; the input and command handlers do the refreshes that follow.

@@ -9,6 +9,9 @@ uint8_t* chrSheetBlock = nullptr;
 uint32_t* ChrSheet = nullptr;
 int32_t sheetWidth = 0;
 int32_t sheetHeight = 0;
+static const uint32_t startPal[16] = {0xF0F0F0, 0x707070, 0xF0C090, 0xD0A060, 0xF00000, 0x700000,
+                                      0x00F000, 0x007000, 0x0000F0, 0x000070, 0x00F0F0, 0xF0B0F0,
+                                      0xF0F000, 0x707000, 0xF000F0, 0x000000};
 uint32_t Pal[16] = {0xF0F0F0, 0x707070, 0xF0C090, 0xD0A060, 0xF00000, 0x700000, 0x00F000, 0x007000,
                     0x0000F0, 0x000070, 0x00F0F0, 0xF0B0F0, 0xF0F000, 0x707000, 0xF000F0, 0x000000};
 uint32_t curColour = 0;
@@ -33,7 +36,26 @@ void FreeDibBuffer(uint8_t** block) {
   *block = nullptr;
 }
 
+void MakeBlankSheet(int width, int height) {
+  FreeDibBuffer(&chrSheetBlock);
+  chrSheetBlock = AllocDibBuffer(width, height, width * height);
+  ChrSheet = DibPixels(chrSheetBlock);
+  sheetWidth = width;
+  sheetHeight = height;
+  for (int i = 0; i < width * height; i++) ChrSheet[i] = Pal[0];
+}
+
 void ClearVisitMap() { memset(VisitMap, 0, sizeof VisitMap); }
+
+void ResetSheetState() {
+  FreeDibBuffer(&chrSheetBlock);
+  ChrSheet = nullptr;
+  sheetWidth = sheetHeight = 0;
+  memcpy(Pal, startPal, sizeof Pal);
+  curColour = 0;
+  curIndex = 0;
+  ClearVisitMap();
+}
 
 int PalIndexOf(uint32_t colour) {
   for (int k = 0; k < 16; k++)

@@ -170,18 +170,25 @@ TEST(AnimPlayback, NoFramesNothingAdvances) {
   EXPECT_EQ(animStart, 0u);
 }
 
+// The tick says whether it stepped; the idle branch of the loop repaints exactly then.
 TEST(AnimPlayback, WorkingStepsRepaintTheMainWindow) {
   ResetEditorState();
   MakeSheet(0x123456);
   hwndMain = MakeTestWindow();
   StartPlayback(500, 60000);
+  int exitCode = 0;
+  while (MessageLoopStep(&exitCode) == 1) {
+  }  // the window's own first paint; the tick just ran, so the idle step does nothing
   int painted = HeadlessPaintCount();
   HeadlessSetClock(60051);  // throttled
-  AnimTick();
+  EXPECT_EQ(AnimTick(), 0);
+  EXPECT_EQ(MessageLoopStep(&exitCode), 0);
   EXPECT_EQ(HeadlessPaintCount(), painted);
   HeadlessSetClock(60052);
-  AnimTick();
+  EXPECT_EQ(MessageLoopStep(&exitCode), 0);
   EXPECT_EQ(HeadlessPaintCount(), painted + 1);
+  HeadlessSetClock(60200);
+  EXPECT_EQ(AnimTick(), 1);
 }
 
 TEST(AnimDraw, FrameIndexFollowsTheShownFrame) {

@@ -16,7 +16,7 @@ namespace {
 
 std::vector<uint8_t> WriteAndRead(const std::string& name = "chr.dat") {
   std::string path = TempDir() + "/" + name;
-  EXPECT_EQ(WriteChrData(path.c_str()), 1);
+  EXPECT_EQ(Shown(WriteChrData(path.c_str())), 1);
   return ReadBytes(path);
 }
 
@@ -92,8 +92,8 @@ TEST(ChrData, BytesEqualTheCSourceTokens) {
     for (int x = 0; x < 256; x++) SheetPixel(x, y) = Pal[(x * 5 + y * 11 + y / 8) % 16];
   SheetPixel(3, 3) = 0x010203;  // equals no entry
   std::string dir = TempDir();
-  ASSERT_EQ(WriteCSource((dir + "/a.c").c_str(), nullptr), 1);
-  ASSERT_EQ(WriteChrData((dir + "/a.dat").c_str()), 1);
+  ASSERT_EQ(Shown(WriteCSource((dir + "/a.c").c_str())), 1);
+  ASSERT_EQ(Shown(WriteChrData((dir + "/a.dat").c_str())), 1);
 
   std::vector<uint8_t> text = ReadBytes(dir + "/a.c");
   std::string s(text.begin(), text.end());
@@ -124,7 +124,7 @@ TEST(ChrData, FailedWritesAreReportedAndChangeNothing) {
     WriteBytes(path, old);
     if (c.folderIsFile) path += "/new.dat";
     writeFailAfterBytes = c.failAfter;
-    EXPECT_EQ(WriteChrData(path.c_str()), 0) << c.name;
+    EXPECT_EQ(Shown(WriteChrData(path.c_str())), 0) << c.name;
     writeFailAfterBytes = -1;
     ASSERT_EQ(HeadlessMessageBoxes().size(), 1u) << c.name;
     EXPECT_EQ(HeadlessMessageBoxes()[0].text, "ファイル作成に失敗しました。空き容量を確認してください");

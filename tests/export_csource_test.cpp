@@ -59,7 +59,7 @@ TEST(CSource, LayoutOfTheWholeFile) {
   MapCell(127, 127) = 255;
   gridOn = 0;
   std::string path = TempDir() + "/out.c";
-  ASSERT_EQ(WriteCSource(path.c_str(), nullptr), 1);
+  ASSERT_EQ(Shown(WriteCSource(path.c_str())), 1);
   EXPECT_EQ(gridOn, 1);
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
 
@@ -94,7 +94,7 @@ TEST(CSource, LayoutOfTheWholeFile) {
   EXPECT_EQ(std::string(textBuf), lines[palLine]);
 
   // Nothing changed: the same file again.
-  ASSERT_EQ(WriteCSource(path.c_str(), nullptr), 1);
+  ASSERT_EQ(Shown(WriteCSource(path.c_str())), 1);
   EXPECT_EQ(ReadText(path), text);
 }
 
@@ -108,7 +108,7 @@ TEST(CSource, ExchangeWithCurrentIndex5) {
   SheetPixel(16, 0) = Pal[5];  // tile 16, the first of the second column
   Pal[8] = 0xF1C29F;           // low nibbles are not written
   std::string path = TempDir() + "/x.c";
-  ASSERT_EQ(WriteCSource(path.c_str(), nullptr), 1);
+  ASSERT_EQ(Shown(WriteCSource(path.c_str())), 1);
   bool bad;
   std::vector<std::string> lines = CrLfLines(ReadText(path), &bad);
   ASSERT_EQ(lines.size(), 775u);
@@ -139,7 +139,7 @@ TEST(CSource, FailedWritesAreReportedAndChangeNothing) {
     gridOn = 0;
     strcpy(textBuf, "panel text");
     writeFailAfterBytes = c.failAfter;
-    EXPECT_EQ(WriteCSource(path.c_str(), nullptr), -1) << c.name;
+    EXPECT_EQ(Shown(WriteCSource(path.c_str())), -1) << c.name;
     writeFailAfterBytes = -1;
     ASSERT_EQ(HeadlessMessageBoxes().size(), 1u) << c.name;
     EXPECT_EQ(HeadlessMessageBoxes()[0].text, "書き込めません");
@@ -162,8 +162,8 @@ TEST(CSource, CompilerReadsTheSameArraysAsTheDataAndMapFiles) {
   for (int x = 0; x < 128; x++)
     for (int y = 0; y < 128; y++) MapCell(x, y) = (uint8_t)(x * 2 + y * 5);
   std::string dir = TempDir();
-  ASSERT_EQ(WriteCSource((dir + "/tiles.c").c_str(), nullptr), 1);
-  ASSERT_EQ(WriteChrData((dir + "/tiles.dat").c_str()), 1);
+  ASSERT_EQ(Shown(WriteCSource((dir + "/tiles.c").c_str())), 1);
+  ASSERT_EQ(Shown(WriteChrData((dir + "/tiles.dat").c_str())), 1);
 
   std::ofstream(dir + "/main.c") <<
       "#include <stdio.h>\n"

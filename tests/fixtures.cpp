@@ -17,56 +17,23 @@
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "sheet/sheet.h"
+#include "state/state.h"
 
 void ResetEditorState() {
   HeadlessReset();
-  FreeDibBuffer(&chrSheetBlock);
-  ChrSheet = nullptr;
-  FreeDibBuffer(&magnifierBlock);
-  FreeDibBuffer(&undoBlock);
-  FreeDibBuffer(&toolStripBlock);
-  sheetWidth = sheetHeight = 0;
-  static const uint32_t initialPal[16] = {0xF0F0F0, 0x707070, 0xF0C090, 0xD0A060, 0xF00000, 0x700000,
-                                          0x00F000, 0x007000, 0x0000F0, 0x000070, 0x00F0F0, 0xF0B0F0,
-                                          0xF0F000, 0x707000, 0xF000F0, 0x000000};
-  memcpy(Pal, initialPal, sizeof Pal);
-  curColour = 0;
-  curIndex = 0;
-  memset(VisitMap, 0, sizeof VisitMap);
-
-  magZoom = 16;
-  viewX0 = viewY0 = viewX1 = viewY1 = 0;
-  gridOn = 1;
-  tool = brush = 0;
-  startX = startY = curX = curY = 0;
-  memset(clipboard, 0, sizeof clipboard);
-  clipWidth = 0;
-  memset(undoPal, 0, sizeof undoPal);
-  memset(undoMap, 0, sizeof undoMap);
-  undoSheetTaken = undoMapTaken = 0;
-  plotTraceOn = 0;
-  plotTraceCount = 0;
-
-  memset(map_data, 0, sizeof map_data);
-  mapMode = 0;
-  mapZoom = 16;
-  mapOrgX = mapOrgY = mapCurX = mapCurY = 0;
-  curTile = 0;
-
-  memset(animFrames, 0, sizeof animFrames);
-  animCount = animOn = 0;
-  animInterval = 500;
-  animShown = animStart = animLastTick = 0;
-  animIndex = 0;
-
-  memset(textBuf, 0, sizeof textBuf);
-  hwndMain = hwndTrackbar = hwndHexPanel = nullptr;
-  viewMode = 0;
-  dragActive = 0;
-  dropPath.clear();
-  memset(&fileDialog, 0, sizeof fileDialog);
-  bmpFileName[0] = mapFileName[0] = cFileName[0] = datFileName[0] = 0;
+  ResetSharedState();
+  ResetSheetState();
+  ResetEditState();
+  ResetMapState();
+  ResetAnimState();
+  ResetExportState();
+  ResetAppState();
   writeFailAfterBytes = -1;
+}
+
+int Shown(const Report& report) {
+  ShowReport(report);
+  return report.result;
 }
 
 void MakeSheet(uint32_t fill) {

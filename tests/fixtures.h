@@ -11,6 +11,11 @@
 // headless backend reset (no windows, empty queue, clock at 1000 ms).
 void ResetEditorState();
 
+// A reader's or writer's report shown as the window shows it (a message box on a refusal or
+// failure); its small-integer result.
+struct Report;
+int Shown(const Report& report);
+
 // A 256 x 256 sheet block filled with one colour (sheetWidth = sheetHeight = 256).
 void MakeSheet(uint32_t fill);
 

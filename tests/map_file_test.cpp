@@ -29,7 +29,7 @@ TEST(MapFile, WritesRowMajor) {
   ResetEditorState();
   MapCell(3, 1) = 7;
   std::string path = TempDir() + "/one.map";
-  EXPECT_EQ(WriteMapFile(path.c_str()), 1);
+  EXPECT_EQ(Shown(WriteMapFile(path.c_str())), 1);
   std::vector<uint8_t> want(16384, 0);
   want[131] = 7;
   EXPECT_EQ(ReadBytes(path), want);
@@ -41,9 +41,9 @@ TEST(MapFile, RoundTripRestoresTheMap) {
   FillAsymmetricMap();
   std::vector<uint8_t> written = MapBytes();
   std::string path = TempDir() + "/round.map";
-  ASSERT_EQ(WriteMapFile(path.c_str()), 1);
+  ASSERT_EQ(Shown(WriteMapFile(path.c_str())), 1);
   memset(map_data, 0xEE, sizeof map_data);
-  EXPECT_EQ(ReadMapFile(path.c_str()), 1);
+  EXPECT_EQ(Shown(ReadMapFile(path.c_str())), 1);
   EXPECT_EQ(MapBytes(), written);
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
 }
@@ -52,7 +52,7 @@ TEST(MapFile, WritingReplacesALongerFileWhole) {
   ResetEditorState();
   std::string path = TempDir() + "/long.map";
   WriteBytes(path, std::vector<uint8_t>(40000, 0x55));
-  EXPECT_EQ(WriteMapFile(path.c_str()), 1);
+  EXPECT_EQ(Shown(WriteMapFile(path.c_str())), 1);
   EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(16384, 0));
 }
 
@@ -88,7 +88,7 @@ TEST_P(MapFileRead, ReadsOrRefusesLeavingTheMap) {
   FillAsymmetricMap();
   std::vector<uint8_t> before = MapBytes();
 
-  EXPECT_EQ(ReadMapFile(path.c_str()), c.result);
+  EXPECT_EQ(Shown(ReadMapFile(path.c_str())), c.result);
   if (c.result == 1) {
     for (int x = 0; x < 128; x++)
       for (int y = 0; y < 128; y++) ASSERT_EQ(MapCell(x, y), bytes[y * 128 + x]) << x << ", " << y;
@@ -112,7 +112,7 @@ TEST(MapFile, HugeFileIsRefused) {
   std::filesystem::resize_file(path, 64ll * 1024 * 1024);  // sparse
   FillAsymmetricMap();
   std::vector<uint8_t> before = MapBytes();
-  EXPECT_EQ(ReadMapFile(path.c_str()), 0);
+  EXPECT_EQ(Shown(ReadMapFile(path.c_str())), 0);
   EXPECT_EQ(MapBytes(), before);
   ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
   EXPECT_EQ(HeadlessMessageBoxes()[0].title, "エラー");
@@ -128,7 +128,7 @@ TEST(MapFile, WriteIntoMissingFolderFails) {
   ResetEditorState();
   std::string dir = TempDir();
   std::string path = dir + "/no-such-folder/out.map";
-  EXPECT_EQ(WriteMapFile(path.c_str()), 0);
+  EXPECT_EQ(Shown(WriteMapFile(path.c_str())), 0);
   ExpectWriteErrorBox();
   EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -142,7 +142,7 @@ TEST(MapFile, WriteIntoReadOnlyFolderLeavesOldFile) {
   std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   bool writable = access(dir.c_str(), W_OK) == 0;  // the superuser writes anyway
   FillAsymmetricMap();
-  int result = WriteMapFile(path.c_str());
+  int result = Shown(WriteMapFile(path.c_str()));
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
   if (writable) GTEST_SKIP() << "the folder stays writable for this user";
   EXPECT_EQ(result, 0);
@@ -159,7 +159,7 @@ TEST(MapFile, PartWayWriteFailureLeavesOldFileAndNoTemporary) {
   WriteBytes(path, old);
   FillAsymmetricMap();
   writeFailAfterBytes = 100;
-  EXPECT_EQ(WriteMapFile(path.c_str()), 0);
+  EXPECT_EQ(Shown(WriteMapFile(path.c_str())), 0);
   writeFailAfterBytes = -1;
   ExpectWriteErrorBox();
   EXPECT_EQ(ReadBytes(path), old);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "edit/edit.h"
+#include "app/app.h"
 #include "map/map.h"
 #include "platform/headless/headless.h"
 #include "sheet/sheet.h"
@@ -105,6 +106,7 @@ TEST(MapMode, EnteringSetsBrushAndZoomAndKeepsTheRest) {
   EXPECT_EQ(mapCurY, 9);
 }
 
+// The switch itself changes only the state; the mode command re-renders the magnifier on leaving.
 TEST(MapMode, LeavingKeepsBrushAndZoomAndRendersTheMagnifier) {
   ResetEditorState();
   MakeSheet(0x102030);
@@ -115,6 +117,10 @@ TEST(MapMode, LeavingKeepsBrushAndZoomAndRendersTheMagnifier) {
   EXPECT_EQ(mapMode, 0);
   EXPECT_EQ(brush, 2);
   EXPECT_EQ(magZoom, 16);
+  EXPECT_EQ(DibPixels(magnifierBlock)[5 + (254 - 5) * 255], 0u);
+  ToggleMapMode();
+  ModeCommand();
+  EXPECT_EQ(mapMode, 0);
   // The magnifier shows the sheet again: a pixel inside a cell (not a grid line) has its colour.
   EXPECT_EQ(DibPixels(magnifierBlock)[5 + (254 - 5) * 255], 0x102030u);
 }

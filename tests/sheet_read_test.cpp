@@ -65,7 +65,7 @@ struct StoreSnapshot {
 
 void LoadSmallPriorPicture() {
   Bytes b = MakeBmp(24, 5, 3, [](int x, int y) { return (uint32_t)(x * 0x300000 + y * 0x50); });
-  ASSERT_EQ(1, LoadBitmapBytes(b.data(), b.size(), 0));
+  ASSERT_EQ(1, Shown(LoadBitmapBytes(b.data(), b.size(), 0)));
   curColour = 0x123456;
   curIndex = 7;
   HeadlessClearMessageBoxes();
@@ -139,7 +139,7 @@ TEST_P(BitmapReadRefused, LeavesTheStoreAsItWas) {
   LoadSmallPriorPicture();
   StoreSnapshot before = Snapshot();
   Bytes b = GetParam().file();
-  EXPECT_EQ(0, LoadBitmapBytes(b.data(), b.size(), GetParam().sheetRead));
+  EXPECT_EQ(0, Shown(LoadBitmapBytes(b.data(), b.size(), GetParam().sheetRead)));
   ExpectRefused(before, GetParam().message, GetParam().sizeAfter);
 }
 
@@ -201,7 +201,7 @@ class BitmapReadSheet : public testing::TestWithParam<AcceptedCase> {};
 TEST_P(BitmapReadSheet, ReducedPictureKeepsMaskedColoursInPlace) {
   ResetEditorState();
   Bytes b = GetParam().file();
-  ASSERT_EQ(1, LoadBitmapBytes(b.data(), b.size(), 1));
+  ASSERT_EQ(1, Shown(LoadBitmapBytes(b.data(), b.size(), 1)));
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
   ASSERT_EQ(256, sheetWidth);
   ASSERT_EQ(256, sheetHeight);
@@ -239,7 +239,7 @@ TEST(BitmapRead, FourBitTakesItsTableUnchanged) {
   table[9] = table[5];
   Bytes b = WithFirstBytes(MakeBmp(4, 256, 256, [](int x, int y) { return (uint32_t)ColourNumber(x, y); }, table),
                            'Q', 0);
-  ASSERT_EQ(1, LoadBitmapBytes(b.data(), b.size(), 1));
+  ASSERT_EQ(1, Shown(LoadBitmapBytes(b.data(), b.size(), 1)));
   EXPECT_EQ(table, std::vector<uint32_t>(Pal, Pal + 16));
   int wrong = 0;
   for (int y = 0; y < 256; y++)
@@ -255,7 +255,7 @@ TEST(BitmapRead, ToolStripAtOddWidthUsesPaddedStride) {
   auto colour = [](int x, int y) { return someColours[(x % 7 + (y > 20 ? 4 : 0)) % 11]; };
   Bytes b = MakeBmp(24, 319, 31, colour);
   ASSERT_EQ(54u + 960 * 31, b.size());
-  ASSERT_EQ(1, LoadBitmapBytes(b.data(), b.size(), 0));
+  ASSERT_EQ(1, Shown(LoadBitmapBytes(b.data(), b.size(), 0)));
   EXPECT_EQ(319, sheetWidth);
   EXPECT_EQ(31, sheetHeight);
   EXPECT_EQ(319, DibInfo(chrSheetBlock)->bmiHeader.biWidth);
@@ -280,7 +280,7 @@ TEST(BitmapRead, ToolStripSizesAcceptedUpToTheLimit) {
     Bytes b = MakeBmp(c.bits, c.width, c.height,
                       [indexed](int x, int y) { return (uint32_t)((x + y) % 2 ? (indexed ? 1 : 0xF0) : 0); },
                       c.bits == 8 ? Table256() : c.bits == 4 ? Table16() : std::vector<uint32_t>{});
-    EXPECT_EQ(1, LoadBitmapBytes(b.data(), b.size(), 0)) << c.bits << " " << c.width;
+    EXPECT_EQ(1, Shown(LoadBitmapBytes(b.data(), b.size(), 0))) << c.bits << " " << c.width;
     EXPECT_EQ(c.width, sheetWidth);
     EXPECT_EQ(c.height, sheetHeight);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
@@ -291,10 +291,10 @@ TEST(BitmapRead, ReplacesTheOldBlockOnlyWhenAccepted) {
   ResetEditorState();
   MakeSheet(0x102030);
   Bytes b = Sheet4();
-  ASSERT_EQ(1, LoadBitmapBytes(b.data(), b.size(), 1));
+  ASSERT_EQ(1, Shown(LoadBitmapBytes(b.data(), b.size(), 1)));
   uint8_t* first = chrSheetBlock;
   Bytes refused = Sheet24(256, 100);
-  EXPECT_EQ(0, LoadBitmapBytes(refused.data(), refused.size(), 1));
+  EXPECT_EQ(0, Shown(LoadBitmapBytes(refused.data(), refused.size(), 1)));
   EXPECT_EQ(first, chrSheetBlock);
   EXPECT_EQ(someColours[ColourNumber(0, 0)], SheetPixel(0, 0));
 }
@@ -305,12 +305,12 @@ TEST(BitmapRead, FileRoles) {
   ResetEditorState();
   std::string dir = TempDir();
   WriteBytes(dir + "/sheet.bmp", Sheet4());
-  EXPECT_EQ(1, LoadBitmapFile((dir + "/sheet.bmp").c_str(), 1));
+  EXPECT_EQ(1, Shown(LoadBitmapFile((dir + "/sheet.bmp").c_str(), 1)));
   EXPECT_EQ(someColours[ColourNumber(17, 200)], SheetPixel(17, 200));
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
 
   StoreSnapshot before = Snapshot();
-  EXPECT_EQ(0, LoadBitmapFile((dir + "/missing.bmp").c_str(), 1));
+  EXPECT_EQ(0, Shown(LoadBitmapFile((dir + "/missing.bmp").c_str(), 1)));
   ExpectRefused(before, "ファイルを開けません。");
 
   // A file larger than any bitmap the editor reads is refused without being taken in.
@@ -318,7 +318,7 @@ TEST(BitmapRead, FileRoles) {
   std::string big = dir + "/big.bmp";
   WriteBytes(big, Sheet24());
   ASSERT_EQ(0, truncate(big.c_str(), (off_t)1 << 30));
-  EXPECT_EQ(0, LoadBitmapFile(big.c_str(), 1));
+  EXPECT_EQ(0, Shown(LoadBitmapFile(big.c_str(), 1)));
   ExpectRefused(before, "ファイルが大きすぎます。");
 }
 

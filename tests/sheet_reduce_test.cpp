@@ -3,6 +3,8 @@
 // random pictures of every kind, ties included.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -151,6 +153,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- worked cases ------------------------------------------------------------------------------
 
+// The nearest-entry rule of the reduction, written plainly: the sum of the three channel
+// distances, the lowest entry on equal distances. The reduction's table must agree with it.
+int NearestPalIndex(uint32_t colour) {
+  int r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
+  int best = 0, bestDistance = 0;
+  for (int k = 0; k < 16; k++) {
+    int d = abs(r - (int)(Pal[k] >> 16 & 0xFF)) + abs(g - (int)(Pal[k] >> 8 & 0xFF)) + abs(b - (int)(Pal[k] & 0xFF));
+    if (k == 0 || d < bestDistance) {
+      best = k;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 TEST(ReduceColours, OneColourIsMaskedAndRestOfPalIsBlack) {
   ResetEditorState();
   MakeSheet(0x123456);
@@ -245,10 +262,10 @@ TEST(ReduceColours, SamePictureReadAsTwentyFourAndEightBit) {
   std::vector<uint8_t> b24 = MakeBmp(24, 256, 256, [&](int x, int y) { return table[index(x, y)]; });
 
   ResetEditorState();
-  ASSERT_EQ(1, LoadBitmapBytes(b24.data(), b24.size(), 1));
+  ASSERT_EQ(1, LoadBitmapBytes(b24.data(), b24.size(), 1).result);
   std::vector<uint32_t> pal24 = PalVector(), pixels24 = Picture();
   ResetEditorState();
-  ASSERT_EQ(1, LoadBitmapBytes(b8.data(), b8.size(), 1));
+  ASSERT_EQ(1, LoadBitmapBytes(b8.data(), b8.size(), 1).result);
   EXPECT_EQ(pal24, PalVector());
   EXPECT_TRUE(pixels24 == Picture());
 }

@@ -34,7 +34,7 @@ void MakePalSheet() {
 
 std::string SaveToTemp(const char* name = "out.bmp") {
   std::string path = TempDir() + "/" + name;
-  EXPECT_EQ(1, SaveBitmap16(path.c_str(), chrSheetBlock));
+  EXPECT_EQ(1, Shown(SaveBitmap16(path.c_str(), chrSheetBlock)));
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
   return path;
 }
@@ -97,7 +97,7 @@ TEST(Bitmap16, RoundTripThroughTheReader) {
   std::string path = SaveToTemp();
 
   ResetEditorState();
-  ASSERT_EQ(1, LoadBitmapFile(path.c_str(), 1));
+  ASSERT_EQ(1, Shown(LoadBitmapFile(path.c_str(), 1)));
   EXPECT_EQ(pal, std::vector<uint32_t>(Pal, Pal + 16));
   EXPECT_TRUE(pixels == std::vector<uint32_t>(ChrSheet, ChrSheet + 65536));
   EXPECT_EQ(Pal[0], SheetPixel(7, 9));
@@ -142,7 +142,7 @@ TEST(Bitmap16, FailureLeavesTheOldFileAndNoLeftovers) {
     else
       WriteBytes(path, old);
     writeFailAfterBytes = c.failAfter;
-    EXPECT_EQ(0, SaveBitmap16(path.c_str(), chrSheetBlock));
+    EXPECT_EQ(0, Shown(SaveBitmap16(path.c_str(), chrSheetBlock)));
     writeFailAfterBytes = -1;
     ExpectWriteFailureMessage();
     if (c.targetIsFolder)
@@ -159,7 +159,7 @@ TEST(Bitmap16, MissingFolderFails) {
   ResetEditorState();
   MakePalSheet();
   std::string path = TempDir() + "/no/such/folder/sheet.bmp";
-  EXPECT_EQ(0, SaveBitmap16(path.c_str(), chrSheetBlock));
+  EXPECT_EQ(0, Shown(SaveBitmap16(path.c_str(), chrSheetBlock)));
   ExpectWriteFailureMessage();
   EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -1,0 +1,38 @@
+// What a reader or writer tells its caller: the small-integer result it has always given, and on
+// a refusal or failure which one it was and the system's cause. Readers and writers never show
+// anything themselves; the window shows the report's text in a message box, the command line
+// prints its English line.
+#pragma once
+
+#include <cstddef>
+
+enum Fault {
+  faultNone = 0,
+  // opening and taking in a file
+  faultOpen, faultTooLarge, faultNoMemory,
+  // bitmaps
+  faultHeaderCut, faultDepth, faultSheetSize, faultTopDown, faultBadSize, faultTooManyPixels,
+  faultTableCut, faultPixelsOutside, faultPixelsCut,
+  // map files
+  faultMapTooLarge, faultMapShort,
+  // writing
+  faultWrite, faultCSourceWrite,
+  faultCount
+};
+
+struct Report {
+  int result;  // 1 done; 0 refused or failed (WriteCSource: -1)
+  int fault;   // faultNone when done
+  int cause;   // errno of the failure where the system gave one, else 0
+};
+
+inline Report Done() { return Report{1, faultNone, 0}; }
+inline Report Refused(int fault, int cause = 0) { return Report{0, fault, cause}; }
+
+const char* ReportText(const Report& r);     // the message box text, as the window shows it
+const char* ReportTitle(const Report& r);    // the message box title
+const char* ReportEnglish(const Report& r);  // the reason in English, for the command line
+
+// Writes size bytes as the whole new content of path, atomically. On failure the report carries
+// failFault (the writer's own failure text) and the system's cause; the target is untouched.
+Report WriteOutput(const char* path, const void* data, size_t size, int failFault);
