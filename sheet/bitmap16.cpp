@@ -52,8 +52,7 @@ Report SaveBitmap16(const char* path, uint8_t* sheetBlock) {
     uint8_t* row = file + bmp16DataAt + stride * r;
     const uint32_t* src = px + (size_t)r * w;
     for (int x = 0; x < w; x++) {
-      int k = PalIndexOf(src[x]);
-      if (k < 0) k = 0;
+      int k = WrittenIndex(src[x]);
       row[x / 2] |= (uint8_t)(x % 2 ? k : k << 4);
     }
   }

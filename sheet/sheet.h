@@ -1,5 +1,6 @@
-// The character sheet and palette: the shared store every subsystem works on, bitmap reading,
-// the reduction to sixteen colours, the 16-colour bitmap writer and palette editing.
+// The character sheet and palette: the shared store every subsystem works on, bitmap and PNG
+// reading, the reduction to sixteen colours, the 16-colour bitmap and PNG writers and palette
+// editing.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +49,9 @@ int PalIndexOf(uint32_t colour);
 int ExchangedIndex(int e);
 // Palette entry written at position j of a listing in those outputs.
 uint32_t ExchangedPalEntry(int j);
+// The palette index the 16-colour writers put down for a pixel: PalIndexOf, and 0 for a colour
+// in no entry.
+int WrittenIndex(uint32_t colour);
 
 // ---- bitmap reading and colour reduction -------------------------------------------------------
 
@@ -65,6 +69,25 @@ void ReduceColours();
 // ---- 16-colour bitmap writing ------------------------------------------------------------------
 
 Report SaveBitmap16(const char* path, uint8_t* sheetBlock);  // result 1 written, 0 failed
+
+// ---- PNG sheets --------------------------------------------------------------------------------
+// A PNG is read as the bitmap of the same pixels: indexed of 1, 2 or 4 bits keeps its palette as
+// the sixteen entries (missing ones black) like a 4-bit bitmap, indexed of 8 bits is reduced like
+// an 8-bit bitmap, greyscale and truecolour of any depth, with or without alpha, interlaced or
+// not, are reduced like a 24-bit bitmap of the same RGB (16-bit channels give their high byte,
+// alpha is not used). Only 256 x 256; a refused file leaves the store as it was, except that the
+// refusal of the size sets sheetWidth and sheetHeight to 256, as for a bitmap.
+
+Report LoadPngFile(const char* path);
+Report LoadPngBytes(const uint8_t* data, size_t size);
+// The sheet as a 4-bit indexed PNG: PLTE of Pal in its own order, the indices of SaveBitmap16,
+// no interlace, built whole in memory and written atomically. Result 1 written, 0 failed.
+Report SavePng16(const char* path, uint8_t* sheetBlock);
+
+// The kind of a sheet file follows its name: 1 when it ends in ".png" (any case), else a bitmap.
+int IsPngName(const char* path);
+Report LoadSheetFile(const char* path);                       // LoadPngFile or a sheet bitmap read
+Report SaveSheetFile(const char* path, uint8_t* sheetBlock);  // SavePng16 or SaveBitmap16
 
 // ---- palette editing ---------------------------------------------------------------------------
 // These change the store only; the input and command handlers do the refreshes that follow.

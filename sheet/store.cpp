@@ -70,3 +70,8 @@ int ExchangedIndex(int e) {
 }
 
 uint32_t ExchangedPalEntry(int j) { return Pal[ExchangedIndex(j)]; }
+
+int WrittenIndex(uint32_t colour) {
+  int k = PalIndexOf(colour);
+  return k < 0 ? 0 : k;
+}

@@ -29,6 +29,11 @@ static const FaultTexts faultTexts[faultCount] = {
     {"ファイルが壊れています。画素データが途中で切れています。", "エラー", "truncated pixel data"},
     {"ファイルが大きすぎます。マップデータは16384バイトです。", "エラー", "file too large for a map"},
     {"マップデータは16384バイト必要です。", "エラー", "map file shorter than 16384 bytes"},
+    {"PNGファイルではありません。", "エラー", "not a PNG file"},
+    {"ファイルが壊れています。PNGのヘッダ（IHDR）が不正です。", "エラー", "invalid PNG header (IHDR)"},
+    {"ファイルが壊れています。チェックサム（CRC）が合いません。", "エラー", "PNG checksum (CRC) mismatch"},
+    {"ファイルが壊れています。PNGデータが途中で切れています。", "エラー", "truncated PNG data"},
+    {"ファイルが壊れています。PNGの画像データが不正です。", "エラー", "invalid PNG data"},
     {"ファイル作成に失敗しました。空き容量を確認してください", "書き込みエラー", "cannot write file"},
     {"書き込めません", "書き込み失敗", "cannot write file"},
 };

@@ -15,6 +15,8 @@ enum Fault {
   faultTableCut, faultPixelsOutside, faultPixelsCut,
   // map files
   faultMapTooLarge, faultMapShort,
+  // PNG
+  faultPngSignature, faultPngHeader, faultPngCrc, faultPngCut, faultPngData,
   // writing
   faultWrite, faultCSourceWrite,
   faultCount

@@ -1,0 +1,321 @@
+// PNG sheets through libpng: reading a 256 x 256 PNG into a new sheet block exactly as the bitmap
+// of the same pixels is read, and writing the sheet as a 4-bit indexed PNG with the pixel indices
+// of the 16-colour bitmap. libpng reports a refusal by a long jump out of its calls; the functions
+// that set the jump point hold only plain data, and every block they take is kept in a record of
+// the caller's, so that a refusal frees all of it and leaves the store as it was.
+#include <png.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "sheet/sheet.h"
+
+// Largest file taken into memory, as for bitmaps: a 256 x 256 PNG of 16-bit RGBA stored without
+// compression is about 526000 bytes; the margin allows for metadata chunks.
+const size_t pngFileMaxBytes = 16u << 20;
+// Largest ancillary chunk libpng may take into memory (text, colour profiles), and the most
+// such chunks it keeps; the sheet uses none of them.
+const png_alloc_size_t pngChunkMaxBytes = 1u << 20;
+const png_uint_32 pngChunkMaxCount = 128;
+
+// ---- reading -----------------------------------------------------------------------------------
+
+// The file being read and what libpng said about it.
+struct PngSource {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+  int cut;          // 1 when libpng asked for bytes behind the end of the file
+  int overLimit;    // 1 when IHDR gave a size beyond 256 x 256
+  int badHeader;    // 1 when IHDR was wrong in any other way
+  int fault;        // the fault of the refusal
+};
+
+// The decoded picture: top-down rows of one index per pixel (indexed) or of RGB bytes.
+struct PngPicture {
+  uint8_t* rows;
+  int indexed;       // 1 for colour type 3
+  int bitDepth;
+  int entries;       // PLTE entries present
+  uint32_t table[256];  // PLTE as 0x00RRGGBB, entries behind `entries` black
+};
+
+static void PngRead(png_structp png, png_bytep out, png_size_t n) {
+  PngSource* src = (PngSource*)png_get_io_ptr(png);
+  if (n > src->size - src->at) {
+    src->cut = 1;
+    png_error(png, "file cut short");
+  }
+  memcpy(out, src->data + src->at, n);
+  src->at += n;
+}
+
+// libpng's own checks of IHDR come as warnings, followed by one error "Invalid IHDR data".
+static void PngWarning(png_structp png, png_const_charp message) {
+  PngSource* src = (PngSource*)png_get_error_ptr(png);
+  if (strstr(message, "exceeds user limit"))
+    src->overLimit = 1;
+  else if (strstr(message, "IHDR"))
+    src->badHeader = 1;
+}
+
+static void PngError(png_structp png, png_const_charp message) {
+  PngSource* src = (PngSource*)png_get_error_ptr(png);
+  if (src->cut)
+    src->fault = faultPngCut;
+  else if (strstr(message, "CRC"))  // names its chunk ("IHDR: CRC error"), so it comes first
+    src->fault = faultPngCrc;
+  else if (strstr(message, "IHDR"))
+    // A header whose only fault is a size beyond the sheet's is a picture of another size.
+    src->fault = src->overLimit && !src->badHeader ? faultSheetSize : faultPngHeader;
+  else if (strstr(message, "emory"))  // "Out of memory", "insufficient memory"
+    src->fault = faultNoMemory;
+  else
+    src->fault = faultPngData;
+  png_longjmp(png, 1);
+}
+
+// Decodes the whole file into pic (pic->rows taken with malloc, freed by the caller in every
+// case). Result: faultNone, or the fault of the refusal.
+static int DecodePng(PngSource* src, PngPicture* pic) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, src, PngError, PngWarning);
+  if (!png) return faultNoMemory;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return faultNoMemory;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return src->fault;
+  }
+  png_set_read_fn(png, src, PngRead);
+  // A picture larger than a sheet is refused while IHDR is read, before anything is allocated
+  // for it; a smaller one is refused below, after IHDR and before the pixels.
+  png_set_user_limits(png, sheetSide, sheetSide);
+  png_set_chunk_malloc_max(png, pngChunkMaxBytes);
+  png_set_chunk_cache_max(png, pngChunkMaxCount);
+  png_read_info(png, info);
+
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, type = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &type, nullptr, nullptr, nullptr);
+  if (width != (png_uint_32)sheetSide || height != (png_uint_32)sheetSide) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return faultSheetSize;
+  }
+  pic->bitDepth = depth;
+  pic->indexed = type == PNG_COLOR_TYPE_PALETTE;
+  if (pic->indexed) {
+    png_colorp plte = nullptr;
+    int n = 0;
+    if (png_get_PLTE(png, info, &plte, &n) && plte) {
+      pic->entries = n < 256 ? n : 256;
+      for (int k = 0; k < pic->entries; k++)
+        pic->table[k] = (uint32_t)plte[k].red << 16 | (uint32_t)plte[k].green << 8 | plte[k].blue;
+    }
+    png_set_packing(png);  // one index per byte, values unchanged
+  } else {
+    // RGB of 8 bits: the high byte of 16-bit channels, grey spread to three channels, alpha
+    // dropped (not composed with anything), no gamma.
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    if (!(type & PNG_COLOR_MASK_COLOR)) {
+      png_set_expand_gray_1_2_4_to_8(png);
+      png_set_gray_to_rgb(png);
+    }
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  size_t rowBytes = png_get_rowbytes(png, info);
+  if (rowBytes != (size_t)sheetSide * (pic->indexed ? 1 : 3)) png_error(png, "unexpected row layout");
+
+  pic->rows = (uint8_t*)malloc(rowBytes * sheetSide);
+  if (!pic->rows) png_error(png, "Out of memory");
+  png_bytep rowPointers[sheetSide];
+  for (int y = 0; y < sheetSide; y++) rowPointers[y] = pic->rows + rowBytes * y;
+  png_read_image(png, rowPointers);
+  // The rest of the file up to IEND: a file cut short or with a damaged chunk behind the pixels
+  // is refused too.
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return faultNone;
+}
+
+// The new block takes the place of the sheet block, as the bitmap reader does it: the colours of
+// a picture of at most 4 bits per pixel are kept with its table of sixteen entries, any other
+// picture is reduced to sixteen colours.
+static void AcceptSheetBlock(uint8_t* block, const uint32_t* table16) {
+  FreeDibBuffer(&chrSheetBlock);
+  chrSheetBlock = block;
+  ChrSheet = DibPixels(block);
+  sheetWidth = sheetHeight = sheetSide;
+  if (table16) {
+    memcpy(Pal, table16, sizeof Pal);
+  } else {
+    ReduceColours();
+  }
+}
+
+Report LoadPngBytes(const uint8_t* data, size_t size) {
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return Refused(faultPngSignature);
+  PngSource src = {data, size, 0, 0, 0, 0, faultNone};
+  PngPicture* pic = (PngPicture*)calloc(1, sizeof(PngPicture));
+  if (!pic) return Refused(faultNoMemory);
+  int fault = DecodePng(&src, pic);
+  uint8_t* block = fault == faultNone ? AllocDibBuffer(sheetSide, sheetSide, sheetSide * sheetSide) : nullptr;
+  if (fault == faultNone && !block) fault = faultNoMemory;
+  if (fault != faultNone) {
+    free(pic->rows);
+    free(pic);
+    // The size refusal leaves the sheet size at 256 x 256, as for a bitmap.
+    if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
+    return Refused(fault);
+  }
+
+  // File row y (top-down) becomes pixel-area row 255 - y (bottom-up).
+  uint32_t* out = DibPixels(block);
+  for (int y = 0; y < sheetSide; y++) {
+    uint32_t* dst = out + (size_t)(sheetSide - 1 - y) * sheetSide;
+    if (pic->indexed) {
+      const uint8_t* row = pic->rows + (size_t)sheetSide * y;
+      for (int x = 0; x < sheetSide; x++) dst[x] = pic->table[row[x]];
+    } else {
+      const uint8_t* row = pic->rows + (size_t)3 * sheetSide * y;
+      for (int x = 0; x < sheetSide; x++)
+        dst[x] = (uint32_t)row[3 * x] << 16 | (uint32_t)row[3 * x + 1] << 8 | row[3 * x + 2];
+    }
+  }
+  AcceptSheetBlock(block, pic->indexed && pic->bitDepth <= 4 ? pic->table : nullptr);
+  free(pic->rows);
+  free(pic);
+  return Done();
+}
+
+Report LoadPngFile(const char* path) {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  int got = ReadFileBlock(path, pngFileMaxBytes, &data, &size);
+  if (got == -1) return Refused(faultTooLarge);
+  if (got != 1) {
+    free(data);
+    return Refused(faultOpen);
+  }
+  Report result = LoadPngBytes(data, size);
+  free(data);
+  return result;
+}
+
+// ---- writing -----------------------------------------------------------------------------------
+
+// The PNG being built in memory.
+struct PngSink {
+  uint8_t* data;
+  size_t size;
+  size_t capacity;
+};
+
+static void PngWrite(png_structp png, png_bytep bytes, png_size_t n) {
+  PngSink* sink = (PngSink*)png_get_io_ptr(png);
+  if (n > sink->capacity - sink->size) {
+    size_t want = sink->capacity ? sink->capacity : 4096;
+    while (want - sink->size < n) want *= 2;
+    uint8_t* grown = (uint8_t*)realloc(sink->data, want);
+    if (!grown) png_error(png, "Out of memory");
+    sink->data = grown;
+    sink->capacity = want;
+  }
+  memcpy(sink->data + sink->size, bytes, n);
+  sink->size += n;
+}
+
+static void PngFlush(png_structp) {}
+static void PngWriteError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+static void PngWriteWarning(png_structp, png_const_charp) {}
+
+// Encodes packed top-down rows of 4-bit indices (two pixels a byte, high nibble first) with the
+// sixteen entries of Pal. Result 1 done (sink holds the file), 0 failed.
+static int EncodePng(PngSink* sink, uint8_t* const* rows, int width, int height) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngWriteError, PngWriteWarning);
+  if (!png) return 0;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return 0;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return 0;
+  }
+  png_set_write_fn(png, sink, PngWrite, PngFlush);
+  png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 4, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color plte[16];
+  for (int k = 0; k < 16; k++) {
+    plte[k].red = Pal[k] >> 16 & 0xFF;
+    plte[k].green = Pal[k] >> 8 & 0xFF;
+    plte[k].blue = Pal[k] & 0xFF;
+  }
+  png_set_PLTE(png, info, plte, 16);
+  // Fixed settings, so that the same sheet always gives the same bytes.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 9);
+  png_write_info(png, info);
+  png_write_image(png, (png_bytepp)rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return 1;
+}
+
+Report SavePng16(const char* path, uint8_t* sheetBlock) {
+  if (!sheetBlock) return Refused(faultWrite);
+  const BITMAPINFOHEADER* h = &DibInfo(sheetBlock)->bmiHeader;
+  int32_t w = h->biWidth, ht = h->biHeight;
+  if (w <= 0 || ht <= 0 || (int64_t)w * ht > 65536) return Refused(faultWrite);
+  const uint32_t* px = DibPixels(sheetBlock);
+
+  size_t stride = ((size_t)w + 1) / 2;
+  uint8_t* packed = (uint8_t*)calloc(stride, (size_t)ht);
+  uint8_t** rows = (uint8_t**)malloc(sizeof(uint8_t*) * (size_t)ht);
+  if (!packed || !rows) {
+    free(packed);
+    free(rows);
+    return Refused(faultWrite);
+  }
+  // Top-down rows from the bottom-up pixel area, each pixel the index the bitmap writer uses.
+  for (int y = 0; y < ht; y++) {
+    uint8_t* row = packed + stride * y;
+    const uint32_t* src = px + (size_t)(ht - 1 - y) * w;
+    for (int x = 0; x < w; x++) row[x / 2] |= (uint8_t)(WrittenIndex(src[x]) << (x % 2 ? 0 : 4));
+    rows[y] = row;
+  }
+  PngSink sink = {nullptr, 0, 0};
+  int encoded = EncodePng(&sink, rows, w, ht);
+  free(rows);
+  free(packed);
+  if (!encoded) {
+    free(sink.data);
+    return Refused(faultWrite);
+  }
+  Report written = WriteOutput(path, sink.data, sink.size, faultWrite);
+  free(sink.data);
+  return written;
+}
+
+// ---- the kind of a sheet file ------------------------------------------------------------------
+
+int IsPngName(const char* path) {
+  size_t n = path ? strlen(path) : 0;
+  if (n < 4) return 0;
+  const char* ext = path + n - 4;
+  return ext[0] == '.' && tolower((unsigned char)ext[1]) == 'p' && tolower((unsigned char)ext[2]) == 'n' &&
+         tolower((unsigned char)ext[3]) == 'g';
+}
+
+Report LoadSheetFile(const char* path) { return IsPngName(path) ? LoadPngFile(path) : LoadBitmapFile(path, 1); }
+
+Report SaveSheetFile(const char* path, uint8_t* sheetBlock) {
+  return IsPngName(path) ? SavePng16(path, sheetBlock) : SaveBitmap16(path, sheetBlock);
+}
