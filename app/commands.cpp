@@ -9,7 +9,8 @@
 #include "map/map.h"
 #include "sheet/sheet.h"
 
-static const char bmpFilter[] = "ビットマップ(*.bmp)\0*.bmp\0";
+// The sheet dialogs: the bitmap first, then PNG. The file's kind follows its extension.
+static const char sheetFilter[] = "ビットマップ(*.bmp)\0*.bmp\0PNG画像(*.png)\0*.png\0";
 static const char mapFilter[] = "マップデータ（仮）(*.map)\0*.map\0";
 static const char cFilter[] = "Ｃソース(*.c)\0*.c\0";
 static const char datFilter[] = "キャラクタデータ(*.dat)\0*.dat\0";
@@ -51,20 +52,20 @@ static void LoadWithRetry() {
     Refresh(refreshPaint);
     return;
   }
-  if (FileDialog(false, bmpFileName, bmpFilter)) {
-    while (!ReadShown(LoadBitmapFile(bmpFileName, 1)))
-      if (!FileDialog(false, bmpFileName, bmpFilter)) break;
+  if (FileDialog(false, bmpFileName, sheetFilter)) {
+    while (!ReadShown(LoadSheetFile(bmpFileName)))
+      if (!FileDialog(false, bmpFileName, sheetFilter)) break;
     curColour = PickColour(0, 0);
   }
   Refresh(refreshMagnifier | refreshPaint);
 }
 
-// SAVE: the map file in map mode, the 16-colour bitmap in sheet mode.
+// SAVE: the map file in map mode, in sheet mode the 16-colour bitmap or PNG its name asks for.
 static void SaveCommand() {
   if (mapMode) {
     if (FileDialog(true, mapFileName, mapFilter)) ShowReport(WriteMapFile(mapFileName));
   } else {
-    if (FileDialog(true, bmpFileName, bmpFilter)) ShowReport(SaveBitmap16(bmpFileName, chrSheetBlock));
+    if (FileDialog(true, bmpFileName, sheetFilter)) ShowReport(SaveSheetFile(bmpFileName, chrSheetBlock));
   }
 }
 

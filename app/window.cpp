@@ -188,11 +188,12 @@ static void OnHScroll() {
 }
 
 static void OnDropFiles(HDROP drop) {
-  // Only the first file counts; its path is taken whole, however long.
+  // Only the first file counts; its path is taken whole, however long. A bitmap or a PNG, by
+  // its extension.
   UINT length = DragQueryFile(drop, 0, nullptr, 0);
   dropPath.assign(length, '\0');
   DragQueryFile(drop, 0, dropPath.data(), length + 1);
-  ShowReport(LoadBitmapFile(dropPath.c_str(), 1));
+  ShowReport(LoadSheetFile(dropPath.c_str()));
   curColour = PickColour(0, 0);
   RenderMagnifier(viewX0, viewY0, magZoom);
   DragFinish(drop);

@@ -52,22 +52,27 @@ static void PngRead(png_structp png, png_bytep out, png_size_t n) {
   src->at += n;
 }
 
+// The type of the chunk libpng is reading, as png_get_io_chunk_type gives it.
+const png_uint_32 chunkIHDR = (png_uint_32)'I' << 24 | (png_uint_32)'H' << 16 | (png_uint_32)'D' << 8 | 'R';
+
 // libpng's own checks of IHDR come as warnings, followed by one error "Invalid IHDR data".
 static void PngWarning(png_structp png, png_const_charp message) {
   PngSource* src = (PngSource*)png_get_error_ptr(png);
   if (strstr(message, "exceeds user limit"))
     src->overLimit = 1;
-  else if (strstr(message, "IHDR"))
+  else if (strstr(message, "IHDR") || png_get_io_chunk_type(png) == chunkIHDR)
     src->badHeader = 1;
 }
 
+// Any fault found while IHDR is read is a fault of the header (libpng's own checks name it,
+// a field out of range does not).
 static void PngError(png_structp png, png_const_charp message) {
   PngSource* src = (PngSource*)png_get_error_ptr(png);
   if (src->cut)
     src->fault = faultPngCut;
   else if (strstr(message, "CRC"))  // names its chunk ("IHDR: CRC error"), so it comes first
     src->fault = faultPngCrc;
-  else if (strstr(message, "IHDR"))
+  else if (strstr(message, "IHDR") || png_get_io_chunk_type(png) == chunkIHDR)
     // A header whose only fault is a size beyond the sheet's is a picture of another size.
     src->fault = src->overLimit && !src->badHeader ? faultSheetSize : faultPngHeader;
   else if (strstr(message, "emory"))  // "Out of memory", "insufficient memory"

@@ -1,6 +1,7 @@
 // Shared test fixtures (see fixtures.h).
 #include "tests/fixtures.h"
 
+#include <png.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -115,4 +116,102 @@ std::vector<uint8_t> MakeBmp(int bits, int width, int height,
     }
   }
   return b;
+}
+
+// ---- PNG files -------------------------------------------------------------------------------
+
+struct PngPlan {
+  int type, depth, width, height, interlaced;
+  png_color plte[256];
+  int plteCount;
+  png_byte alphas[256];
+  int alphaCount;
+  png_color_16 transparent;
+  int hasTransparent;
+  png_bytep* rows;
+  std::vector<uint8_t>* out;
+};
+
+static void PngAppend(png_structp png, png_bytep bytes, png_size_t n) {
+  std::vector<uint8_t>* out = ((PngPlan*)png_get_io_ptr(png))->out;
+  out->insert(out->end(), bytes, bytes + n);
+}
+static void PngNoFlush(png_structp) {}
+
+// The libpng calls, kept apart from every object with a destructor because of the long jump.
+static bool WritePlannedPng(PngPlan* plan) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, plan, PngAppend, PngNoFlush);
+  png_set_check_for_invalid_index(png, 0);  // indices behind a short palette are written as given
+  png_set_IHDR(png, info, plan->width, plan->height, plan->depth, plan->type,
+               plan->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (plan->plteCount) png_set_PLTE(png, info, plan->plte, plan->plteCount);
+  if (plan->alphaCount) png_set_tRNS(png, info, plan->alphas, plan->alphaCount, nullptr);
+  if (plan->hasTransparent) png_set_tRNS(png, info, nullptr, 0, &plan->transparent);
+  png_write_info(png, info);
+  if (plan->interlaced) png_set_interlace_handling(png);
+  png_write_image(png, plan->rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+std::vector<uint8_t> MakePng(int colourType, int bitDepth, int width, int height,
+                             const std::function<uint32_t(int x, int y, int channel)>& sample,
+                             const std::vector<uint32_t>& plte, bool interlaced,
+                             const std::vector<uint16_t>& trns) {
+  int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+  size_t rowBytes = ((size_t)width * channels * bitDepth + 7) / 8;
+  std::vector<uint8_t> pixels(rowBytes * height, 0);
+  std::vector<png_bytep> rows(height);
+  for (int y = 0; y < height; y++) {
+    uint8_t* row = &pixels[rowBytes * y];
+    rows[y] = row;
+    for (int x = 0; x < width; x++)
+      for (int c = 0; c < channels; c++) {
+        uint32_t v = sample(x, y, c);
+        size_t at = (size_t)x * channels + c;  // the sample's number in the row
+        if (bitDepth == 16) {
+          row[2 * at] = (uint8_t)(v >> 8);
+          row[2 * at + 1] = (uint8_t)v;
+        } else if (bitDepth == 8) {
+          row[at] = (uint8_t)v;
+        } else {
+          size_t bit = at * bitDepth;
+          row[bit / 8] |= (uint8_t)((v & ((1u << bitDepth) - 1)) << (8 - bitDepth - bit % 8));
+        }
+      }
+  }
+  std::vector<uint8_t> out;
+  PngPlan plan = {};
+  plan.type = colourType;
+  plan.depth = bitDepth;
+  plan.width = width;
+  plan.height = height;
+  plan.interlaced = interlaced;
+  plan.plteCount = (int)plte.size();
+  for (size_t k = 0; k < plte.size() && k < 256; k++)
+    plan.plte[k] = png_color{(png_byte)(plte[k] >> 16), (png_byte)(plte[k] >> 8), (png_byte)plte[k]};
+  if (colourType == 3) {
+    plan.alphaCount = (int)trns.size();
+    for (size_t k = 0; k < trns.size() && k < 256; k++) plan.alphas[k] = (png_byte)trns[k];
+  } else if (!trns.empty()) {
+    plan.hasTransparent = 1;
+    plan.transparent.gray = trns[0];
+    if (trns.size() >= 3) {
+      plan.transparent.red = trns[0];
+      plan.transparent.green = trns[1];
+      plan.transparent.blue = trns[2];
+    }
+  }
+  plan.rows = rows.data();
+  plan.out = &out;
+  if (!WritePlannedPng(&plan)) abort();
+  return out;
 }

@@ -31,3 +31,13 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> MakeBmp(int bits, int width, int height,
                              const std::function<uint32_t(int x, int y)>& pixel,
                              const std::vector<uint32_t>& table = {}, bool topDown = false);
+
+// A PNG file in memory, written by libpng. sample(x, y, channel) gives each channel of pixel
+// (x, y) at the file's bit depth, for colour type 3 the palette index (channel 0). plte gives the
+// PLTE entries (0x00RRGGBB), written when not empty; trns, when not empty, the tRNS chunk: the
+// alphas of the palette entries, or for greyscale and truecolour the transparent colour's
+// samples (one or three).
+std::vector<uint8_t> MakePng(int colourType, int bitDepth, int width, int height,
+                             const std::function<uint32_t(int x, int y, int channel)>& sample,
+                             const std::vector<uint32_t>& plte = {}, bool interlaced = false,
+                             const std::vector<uint16_t>& trns = {});

@@ -30,7 +30,7 @@ void PaintViewBlock() {
 // What the magnifier shows of the view's top-left sheet pixel (zoom 8, 16 or 32).
 uint32_t Shown() { return HeadlessPixel(10 + 5, 20 + 5); }
 
-const char bmpFilter[] = "ビットマップ(*.bmp)|*.bmp";
+const char sheetFilter[] = "ビットマップ(*.bmp)|*.bmp|PNG画像(*.png)|*.png";
 const char mapFilter[] = "マップデータ（仮）(*.map)|*.map";
 const char cFilter[] = "Ｃソース(*.c)|*.c";
 const char datFilter[] = "キャラクタデータ(*.dat)|*.dat";
@@ -86,7 +86,7 @@ TEST(WindowCommands, EveryIdInSheetAndMapMode) {
       {idCopy, 0, nothing, [] { EXPECT_EQ(clipWidth, 16); EXPECT_NE(Shown(), P(0, 0)); }, 0, 0, none},
       {idPaste, 0, copyThenSpoil, [&] { EXPECT_EQ(SheetPixel(0, 0), P(0, 0)); EXPECT_EQ(undoSheetTaken, 1); rendered(); },
        1, 1, none},
-      {idSave, 0, nothing, [] { EXPECT_TRUE(HeadlessDialogs().back().save); EXPECT_EQ(HeadlessDialogs().back().filter, bmpFilter); },
+      {idSave, 0, nothing, [] { EXPECT_TRUE(HeadlessDialogs().back().save); EXPECT_EQ(HeadlessDialogs().back().filter, sheetFilter); },
        0, 0, none},
       {idLoad, 0, nothing, [&] { EXPECT_FALSE(HeadlessDialogs().back().save); rendered(); }, 1, 1, none},
       {idViewMode, 0, nothing, [] { EXPECT_EQ(viewMode, 1); EXPECT_EQ(HeadlessPixel(276 + 230, 20 + 10), 0xFFFFFFu); }, 0, 1, none},
@@ -202,15 +202,15 @@ TEST(WindowDialogs, TitlesFiltersFixedFieldsAndFourRememberedPaths) {
     const char* filter;
     std::string initialPath;
   } steps[] = {
-      {0, idSave, bmp, true, saveTitle, bmpFilter, ""},
-      {0, idLoad, "", false, openTitle, bmpFilter, bmp},
+      {0, idSave, bmp, true, saveTitle, sheetFilter, ""},
+      {0, idLoad, "", false, openTitle, sheetFilter, bmp},
       {0, idCSource, c, true, saveTitle, cFilter, ""},
       {0, idChrData, dat, true, saveTitle, datFilter, ""},
       {1, idSave, map, true, saveTitle, mapFilter, ""},
       {1, idLoad, "", false, openTitle, mapFilter, map},
       {1, idCSource, "", true, saveTitle, cFilter, c},
       {0, idChrData, "", true, saveTitle, datFilter, dat},
-      {0, idSave, "", true, saveTitle, bmpFilter, bmp},
+      {0, idSave, "", true, saveTitle, sheetFilter, bmp},
   };
   size_t n = 0;
   for (const Step& s : steps) {

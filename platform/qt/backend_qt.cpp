@@ -432,6 +432,24 @@ QStringList NameFilters(const char* filter) {
   return filters;
 }
 
+// The extension of filter pair `index` (from 1) when its first pattern is a plain "*.ext", else
+// empty: what a name typed without an extension gets while that filter is chosen.
+QString FilterSuffix(const char* filter, int index) {
+  for (const char* p = filter; p && *p; index--) {
+    const char* pattern = p + strlen(p) + 1;
+    if (index == 1) {
+      QString first = QString::fromUtf8(pattern).section(QLatin1Char(';'), 0, 0);
+      QString suffix = first.mid(2);
+      bool plain = first.startsWith(QStringLiteral("*.")) && !suffix.isEmpty() &&
+                   !suffix.contains(QLatin1Char('*')) && !suffix.contains(QLatin1Char('?'));
+      return plain ? suffix : QString();
+    }
+    if (!*pattern) break;
+    p = pattern + strlen(pattern) + 1;
+  }
+  return QString();
+}
+
 BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   QFileDialog dialog(DialogParent(ofn->hwndOwner),
                      QString::fromUtf8(ofn->lpstrTitle ? ofn->lpstrTitle : ""));
@@ -442,7 +460,18 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     if (ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= (DWORD)filters.size())
       dialog.selectNameFilter(filters[(int)ofn->nFilterIndex - 1]);
   }
-  if (ofn->lpstrDefExt && *ofn->lpstrDefExt) dialog.setDefaultSuffix(QString::fromUtf8(ofn->lpstrDefExt));
+  if (ofn->lpstrDefExt && *ofn->lpstrDefExt) {
+    // As on Windows: a name typed without an extension gets the chosen filter's extension, or
+    // the record's default when the filter has none.
+    const QString defaultSuffix = QString::fromUtf8(ofn->lpstrDefExt);
+    auto suffixFor = [ofn, filters, defaultSuffix](const QString& chosen) {
+      QString suffix = FilterSuffix(ofn->lpstrFilter, (int)filters.indexOf(chosen) + 1);
+      return suffix.isEmpty() ? defaultSuffix : suffix;
+    };
+    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixFor](const QString& chosen) { dialog.setDefaultSuffix(suffixFor(chosen)); });
+  }
   if (save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -479,6 +508,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     return FALSE;
   }
   memcpy(ofn->lpstrFile, path.constData(), (size_t)path.size() + 1);
+  if (!filters.isEmpty()) ofn->nFilterIndex = (DWORD)filters.indexOf(dialog.selectedNameFilter()) + 1;
   return TRUE;
 }
 

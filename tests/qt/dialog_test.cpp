@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -94,6 +95,38 @@ TEST_F(QtDialogTest, SaveDialogShowsTheRecordAndReturnsTheTypedPathWithItsSuffix
   EXPECT_EQ(seen.title, QStringLiteral("名前を付けて保存"));
   EXPECT_EQ(seen.filters, QStringList{QStringLiteral("ビットマップ(*.bmp)")});
   EXPECT_EQ(seen.directory, QDir(folder.path()).absolutePath());
+}
+
+TEST_F(QtDialogTest, ABareNameGetsTheChosenFiltersExtension) {
+  static const char sheetFilters[] = "ビットマップ(*.bmp)\0*.bmp\0PNG画像(*.png)\0*.png\0すべて(*)\0*\0";
+  ofn.lpstrFilter = sheetFilters;
+  QByteArray start = folder.path().toUtf8();
+  ofn.lpstrInitialDir = start.constData();
+  struct Case {
+    int downs;             // the filter chosen in the dialog: the first one, moved down this often
+    const char* typed;
+    const char* written;
+    DWORD index;
+  } cases[] = {
+      {0, "hero", "hero.bmp", 1},
+      {1, "hero", "hero.png", 2},
+      {1, "hero.bmp", "hero.bmp", 2},  // a name with an extension keeps it
+      {2, "hero", "hero.bmp", 3},      // a filter without one: the record's default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    memset(path, 0, sizeof path);
+    ofn.nFilterIndex = 1;
+    OnFileDialog([this, c](QFileDialog* dialog) {
+      auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(combo, nullptr);
+      for (int k = 0; k < c.downs; k++) QTest::keyClick(combo, Qt::Key_Down);
+      TypePath(dialog, In(c.typed));
+    });
+    ASSERT_TRUE(GetSaveFileName(&ofn));
+    EXPECT_EQ(QString::fromUtf8(path), In(c.written));
+    EXPECT_EQ(ofn.nFilterIndex, c.index);
+  }
 }
 
 TEST_F(QtDialogTest, OpenDialogStartsAtThePathOfTheLastUse) {
