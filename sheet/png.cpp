@@ -100,6 +100,11 @@ static int DecodePng(PngSource* src, PngPicture* pic) {
   // A picture larger than a sheet is refused while IHDR is read, before anything is allocated
   // for it; a smaller one is refused below, after IHDR and before the pixels.
   png_set_user_limits(png, sheetSide, sheetSide);
+  // Every ancillary chunk but tRNS (text, colour profiles, gamma, ...) is passed over unread:
+  // the sheet uses none of them, and a chunk whose length claims gigabytes would otherwise be
+  // taken into memory (libpng only warns about a chunk beyond the limit below). What libpng
+  // still reads in full, PLTE and tRNS, is at most 768 bytes.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_chunk_malloc_max(png, pngChunkMaxBytes);
   png_set_chunk_cache_max(png, pngChunkMaxCount);
   png_read_info(png, info);

@@ -286,6 +286,11 @@ TEST(SheetPng, EveryRefusalNamesItsReasonAndLeavesTheStoreAsItWas) {
       {"width 1000000 claimed", WithHeader(0, 1000000), sizeMessage, "not 256 x 256 pixels"},
       {"2^31-1 x 2^31-1 claimed", [] { Bytes b = WithHeader(0, 0x7FFFFFFF); Put32(b, 20, 0x7FFFFFFF); FixCrc(b, 8); return b; }(),
        sizeMessage, "not 256 x 256 pixels"},
+      {"a text chunk claiming 2^31 - 1 bytes", [&good] {
+         Bytes b = good, text = {0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'C', 'o', 'm', 0};
+         b.insert(b.begin() + 33, text.begin(), text.end());
+         return b;
+       }(), cutShort, "truncated PNG data"},
       {"IDAT not zlib", WithIdat(Bytes(40, 0xAB)), badData, "invalid PNG data"},
       {"too little pixel data", WithIdat(zlibStored), badData, "invalid PNG data"},
       {"no PLTE in an indexed file", [] {
