@@ -124,7 +124,7 @@ TEST_F(QtDialogTest, ABareNameGetsTheChosenFiltersExtension) {
       TypePath(dialog, In(c.typed));
     });
     ASSERT_TRUE(GetSaveFileName(&ofn));
-    EXPECT_EQ(QString::fromUtf8(path), In(c.written));
+    EXPECT_EQ(std::string(path), In(c.written).toStdString());
     EXPECT_EQ(ofn.nFilterIndex, c.index);
   }
 }
