@@ -76,17 +76,8 @@ Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
     return Refused(faultPixelsCut);
   }
 
-  FreeDibBuffer(&chrSheetBlock);
-  chrSheetBlock = block;
-  ChrSheet = out;
-  sheetWidth = width;
-  sheetHeight = height;
-  if (bits == 4) {
-    // A 4-bit file brings its own sixteen colours, taken exactly as stored.
-    memcpy(Pal, table, sizeof Pal);
-  } else {
-    ReduceColours();
-  }
+  // A 4-bit file brings its own sixteen colours, taken exactly as stored.
+  TakePicture(block, width, height, bits == 4 ? table : nullptr);
   return Done();
 }
 

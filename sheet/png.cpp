@@ -154,21 +154,6 @@ static int DecodePng(PngSource* src, PngPicture* pic) {
   return faultNone;
 }
 
-// The new block takes the place of the sheet block, as the bitmap reader does it: the colours of
-// a picture of at most 4 bits per pixel are kept with its table of sixteen entries, any other
-// picture is reduced to sixteen colours.
-static void AcceptSheetBlock(uint8_t* block, const uint32_t* table16) {
-  FreeDibBuffer(&chrSheetBlock);
-  chrSheetBlock = block;
-  ChrSheet = DibPixels(block);
-  sheetWidth = sheetHeight = sheetSide;
-  if (table16) {
-    memcpy(Pal, table16, sizeof Pal);
-  } else {
-    ReduceColours();
-  }
-}
-
 Report LoadPngBytes(const uint8_t* data, size_t size) {
   if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return Refused(faultPngSignature);
   PngSource src = {data, size, 0, 0, 0, 0, faultNone};
@@ -198,7 +183,9 @@ Report LoadPngBytes(const uint8_t* data, size_t size) {
         dst[x] = (uint32_t)row[3 * x] << 16 | (uint32_t)row[3 * x + 1] << 8 | row[3 * x + 2];
     }
   }
-  AcceptSheetBlock(block, pic->indexed && pic->bitDepth <= 4 ? pic->table : nullptr);
+  // As a 4-bit bitmap, a palette of at most 4 bits per pixel is kept; any other picture is
+  // reduced, as an 8- or 24-bit bitmap.
+  TakePicture(block, sheetSide, sheetSide, pic->indexed && pic->bitDepth <= 4 ? pic->table : nullptr);
   free(pic->rows);
   free(pic);
   return Done();

@@ -67,6 +67,11 @@ Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead);
 // Masks the sheet block to 4-bit levels, chooses Pal and remaps the pixels. Any picture size;
 // VisitMap is not used.
 void ReduceColours();
+// A picture just read takes the place of the sheet block: block (width x height pixels, from
+// AllocDibBuffer) becomes the store's, and the palette is keptTable as it is when given (a
+// picture of at most 4 bits per pixel keeps its sixteen colours), otherwise ReduceColours
+// chooses it. The bitmap and PNG readers both end here, so the same pixels give the same sheet.
+void TakePicture(uint8_t* block, int width, int height, const uint32_t* keptTable);
 
 // ---- 16-colour bitmap writing ------------------------------------------------------------------
 

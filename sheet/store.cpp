@@ -45,6 +45,18 @@ void MakeBlankSheet(int width, int height) {
   for (int i = 0; i < width * height; i++) ChrSheet[i] = Pal[0];
 }
 
+void TakePicture(uint8_t* block, int width, int height, const uint32_t* keptTable) {
+  FreeDibBuffer(&chrSheetBlock);
+  chrSheetBlock = block;
+  ChrSheet = DibPixels(block);
+  sheetWidth = width;
+  sheetHeight = height;
+  if (keptTable)
+    memcpy(Pal, keptTable, sizeof Pal);
+  else
+    ReduceColours();
+}
+
 void ClearVisitMap() { memset(VisitMap, 0, sizeof VisitMap); }
 
 void ResetSheetState() {
