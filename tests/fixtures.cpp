@@ -20,6 +20,12 @@
 #include "state/state.h"
 
 void ResetEditorState() {
+  // Recovery copies of the tests go to a scratch folder of their own, never the user's state.
+  static const bool stateDirSet = [] {
+    setenv("XDG_STATE_HOME", (TempDir() + "/state").c_str(), 1);
+    return true;
+  }();
+  (void)stateDirSet;
   HeadlessReset();
   ResetSharedState();
   ResetSheetState();

@@ -63,3 +63,11 @@ void X11ForgetConfineWindow(void* display) {
   confineWindow = 0;
   confineParent = 0;
 }
+
+bool X11PointerPosition(void* display, int* x, int* y) {
+  Display* d = static_cast<Display*>(display);
+  Window root, child;
+  int winX, winY;
+  unsigned int mask;
+  return XQueryPointer(d, DefaultRootWindow(d), &root, &child, x, y, &winX, &winY, &mask) != False;
+}

@@ -10,3 +10,5 @@ bool X11ConfinePointer(void* display, unsigned long mainWindow, int x, int y, in
 void X11ReleasePointer(void* display);
 // Destroys the confinement window; called before the main X window goes away.
 void X11ForgetConfineWindow(void* display);
+// The pointer's position on the screen in device pixels; false when it is not known.
+bool X11PointerPosition(void* display, int* x, int* y);
