@@ -333,6 +333,7 @@ TEST(WindowSession, ShortcutsAreTheButtonsCommands) {
       for (int x = 0; x < 16; x++) b.push_back(SheetPixel(x, y));
     return b;
   };
+  DrawDot(3, 5);
   std::vector<uint32_t> copied = block();
   HeadlessCtrlKey('C');
   HeadlessKey(39);  // the block shifted right by one pixel
