@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLibraryInfo>
@@ -43,6 +44,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
@@ -603,6 +605,18 @@ namespace {
 // date) are not cut, also with the Japanese headings.
 const int fileDialogWidth = 760, fileDialogHeight = 460;
 
+void WidenFileDialog(QFileDialog& dialog) {
+  dialog.resize(std::max(dialog.width(), fileDialogWidth), std::max(dialog.height(), fileDialogHeight));
+  // The name takes what is left; size, kind and date are as wide as what they show.
+  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); column++)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+}
+
 // The filter pairs of the record as Qt name filters. A description already names its pattern in
 // parentheses ("ビットマップ(*.bmp)"); one that does not gets it added.
 QStringList NameFilters(const char* filter) {
@@ -626,7 +640,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   QFileDialog dialog(DialogParent(ofn->hwndOwner),
                      QString::fromUtf8(ofn->lpstrTitle ? ofn->lpstrTitle : ""));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.resize(std::max(dialog.width(), fileDialogWidth), std::max(dialog.height(), fileDialogHeight));
+  WidenFileDialog(dialog);
   QStringList filters = NameFilters(ofn->lpstrFilter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
