@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -82,9 +83,43 @@ int VirtualKeyOf(int key) {
 
 // ---- device pixels -----------------------------------------------------------------------------
 
-// The logical pixel that contains a position: at a device pixel ratio of 2 a logical pixel is a
-// 2 x 2 block of device pixels and each of the four maps to it (floor, never round).
-QPoint LogicalPixel(const QPointF& p) { return QPoint((int)std::floor(p.x()), (int)std::floor(p.y())); }
+// The device position of the last pointer event the X server sent, read before Qt converts it to
+// logical pixels (which it rounds).
+struct NativePointer {
+  unsigned long window = 0;
+  double x = 0, y = 0;
+};
+NativePointer lastNativePointer;
+
+class PointerFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit PointerFilter(int opcode) : inputOpcode(opcode) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type == "xcb_generic_event_t") {
+      NativePointer p;
+      if (X11PointerEventPosition(message, inputOpcode, &p.window, &p.x, &p.y)) lastNativePointer = p;
+    }
+    return false;
+  }
+
+ private:
+  int inputOpcode;
+};
+
+void* X11Display();
+
+// The logical pixel that contains a pointer position: at a device pixel ratio of 2 a logical
+// pixel is a 2 x 2 block of device pixels and each of the four maps to it (floor, never round).
+// On X11 the device position of the same event is divided and floored; elsewhere Qt's logical
+// position is floored.
+QPoint LogicalPixel(const QWidget* widget, const QPointF& p) {
+  qreal ratio = widget->devicePixelRatioF();
+  const NativePointer& n = lastNativePointer;
+  if (ratio != 1.0 && n.window == (unsigned long)widget->winId() &&
+      std::abs(n.x / ratio - p.x()) <= 1.0 && std::abs(n.y / ratio - p.y()) <= 1.0)
+    return QPoint((int)std::floor(n.x / ratio), (int)std::floor(n.y / ratio));
+  return QPoint((int)std::floor(p.x()), (int)std::floor(p.y()));
+}
 
 // A text as drawn into the framebuffer, kept to be drawn again at full resolution when the window
 // is shown at a device pixel ratio above 1 (the framebuffer itself holds logical pixels). The box's
@@ -187,7 +222,7 @@ class MainWidget : public QWidget {
 
   void mousePressEvent(QMouseEvent* event) override {
     setFocus(Qt::MouseFocusReason);  // a click in the client area takes the keys back
-    QPoint p = LogicalPixel(event->position());
+    QPoint p = LogicalPixel(this, event->position());
     if (event->button() == Qt::LeftButton)
       PlatformPostPointer(record, WM_LBUTTONDOWN, p.x(), p.y());
     else if (event->button() == Qt::RightButton)
@@ -195,12 +230,12 @@ class MainWidget : public QWidget {
   }
 
   void mouseMoveEvent(QMouseEvent* event) override {
-    QPoint p = LogicalPixel(event->position());
+    QPoint p = LogicalPixel(this, event->position());
     PlatformPostPointer(record, WM_MOUSEMOVE, p.x(), p.y());
   }
 
   void mouseReleaseEvent(QMouseEvent* event) override {
-    QPoint p = LogicalPixel(event->position());
+    QPoint p = LogicalPixel(this, event->position());
     if (event->button() == Qt::LeftButton) PlatformPostPointer(record, WM_LBUTTONUP, p.x(), p.y());
   }
 
@@ -219,7 +254,7 @@ class MainWidget : public QWidget {
       event->ignore();
       return;
     }
-    QPoint p = LogicalPixel(event->position());
+    QPoint p = LogicalPixel(this, event->position());
     PlatformPostWheel(record, delta, p.x(), p.y());
   }
 
@@ -434,6 +469,11 @@ void QtCatchEndSession() {
 
 void BackendCreateWindow(Window* w) {
   if (w->kind == kindMain) {
+    static bool filtering = false;
+    if (!filtering) {
+      if (void* display = X11Display()) qApp->installNativeEventFilter(new PointerFilter(X11InputOpcode(display)));
+      filtering = true;
+    }
     auto* main = new MainWidget(w);
     w->native = main;
     // The core allocates the framebuffer from this size once the hook returns.
