@@ -18,10 +18,9 @@
 #include "sheet/sheet.h"
 #include "tests/fixtures.h"
 #include "tests/window_fixture.h"
+#include "tests/window_helpers.h"
 
 namespace {
-
-void Dispatch() { ASSERT_TRUE(HeadlessRunUntilIdle()); }
 
 std::string Title() { return HeadlessTextOf(HeadlessMainWindow()); }
 
