@@ -4,6 +4,8 @@
 // file the user named.
 #include "app/session.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <cerrno>
 #include <unistd.h>
@@ -24,12 +26,32 @@ uint8_t keptMap[16384];
 int32_t sheetRestored = 0;
 int32_t mapRestored = 0;
 std::string shownTitle;
+int recoveryLock = -1;
 
 static const char* const appTitle = "ドッタリオ";
 static const char* const askTitle = "確認";
 static const char* const sheetCopyName = "/sheet.bmp";
 static const char* const mapCopyName = "/map.map";
 static const char* const nameCopyName = "/sheet-name";
+static const char* const lockName = "/lock";
+
+static bool MakeRecoveryDir(const std::string& dir);
+
+// The recovery folder belongs to one running editor at a time: the first holds a lock on it for
+// its whole run; a second one neither offers, writes nor removes copies there.
+static bool OwnRecovery() {
+  if (recoveryLock >= 0) return true;
+  std::string dir = RecoveryDir();
+  if (dir.empty() || !MakeRecoveryDir(dir)) return false;
+  int fd = open((dir + lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  recoveryLock = fd;
+  return true;
+}
 
 // ---- what was kept -----------------------------------------------------------------------------
 
@@ -54,6 +76,7 @@ static void KeepMap() {
 void StartSession() {
   KeepSheet();
   KeepMap();
+  OwnRecovery();
   if (hwndMain) SetTimer(hwndMain, recoveryTimerId, recoveryIntervalMs, nullptr);
   ShowTitle();
 }
@@ -137,13 +160,13 @@ static void RemoveCopy(const std::string& path) {
 
 void RemoveRecovery() {
   std::string dir = RecoveryDir();
-  if (dir.empty()) return;
+  if (dir.empty() || recoveryLock < 0) return;
   for (const char* name : {sheetCopyName, mapCopyName, nameCopyName}) RemoveCopy(dir + name);
 }
 
 void TidyRecovery() {
   std::string dir = RecoveryDir();
-  if (dir.empty()) return;
+  if (dir.empty() || recoveryLock < 0) return;
   int changes = UnsavedChanges();
   if (!(changes & changeSheet)) {
     RemoveCopy(dir + sheetCopyName);
@@ -155,6 +178,7 @@ void TidyRecovery() {
 void WriteRecovery() {
   int changes = UnsavedChanges();
   std::string dir = RecoveryDir();
+  if (recoveryLock < 0) return;
   if (dir.empty() || !changes || !MakeRecoveryDir(dir)) {
     if (!changes) RemoveRecovery();
     return;
@@ -177,7 +201,7 @@ void WriteRecovery() {
 
 void OfferRecovery() {
   std::string dir = RecoveryDir();
-  if (dir.empty()) return;
+  if (dir.empty() || recoveryLock < 0) return;
   std::string sheetCopy = dir + sheetCopyName, mapCopy = dir + mapCopyName, nameCopy = dir + nameCopyName;
   bool haveSheet = access(sheetCopy.c_str(), F_OK) == 0, haveMap = access(mapCopy.c_str(), F_OK) == 0;
   if (!haveSheet && !haveMap) return;
@@ -218,4 +242,6 @@ void ResetSessionState() {
   memset(keptMap, 0, sizeof keptMap);
   sheetRestored = mapRestored = 0;
   shownTitle.clear();
+  if (recoveryLock >= 0) close(recoveryLock);
+  recoveryLock = -1;
 }

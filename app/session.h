@@ -15,6 +15,7 @@ extern uint8_t keptMap[16384];     // map_data as last loaded or saved
 extern int32_t sheetRestored;      // 1: the sheet came from a recovery copy, unsaved until saved
 extern int32_t mapRestored;        // 1: the map came from a recovery copy
 extern std::string shownTitle;     // the title last given to the main window
+extern int recoveryLock;           // descriptor holding the recovery folder's lock; -1: not ours
 
 enum { changeSheet = 1, changeMap = 2 };
 

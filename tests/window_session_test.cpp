@@ -4,6 +4,8 @@
 // start, restored or removed, and never written over the user's files; the minimum window size;
 // the shortcuts and the wheel.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,9 +278,8 @@ TEST(WindowSession, SessionEndWritesTheCopiesAndTheNextStartRestoresThem) {
 TEST(WindowSession, RecoveryNeverWritesOverAFileOfTheUser) {
   StateHome state;
   StartWindow();
-  // The user saves the sheet as the very file the copy would be.
-  ASSERT_EQ(mkdir(state.dir.c_str(), 0700), 0);
-  ASSERT_EQ(mkdir(state.recovery.c_str(), 0700), 0);
+  // The user saves the sheet as the very file the copy would be (the folder is there from the start).
+  ASSERT_TRUE(Exists(state.recovery));
   SaveAs(idSave, state.Sheet());
   std::vector<uint8_t> saved = ReadBytes(state.Sheet());
   DrawDot(9, 9);
@@ -287,6 +288,30 @@ TEST(WindowSession, RecoveryNeverWritesOverAFileOfTheUser) {
   HeadlessEndSession();
   HeadlessRunUntilIdle();
   EXPECT_EQ(ReadBytes(state.Sheet()), saved);
+  ResetEditorState();
+}
+
+TEST(WindowSession, ASecondEditorLeavesTheFirstOnesCopiesAlone) {
+  StateHome state;
+  ASSERT_EQ(mkdir(state.dir.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.recovery.c_str(), 0700), 0);
+  WriteBytes(state.Map(), std::vector<uint8_t>(16384, 3));
+  // The first editor holds the folder's lock.
+  int first = open((state.recovery + "/lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
+  StartWindow();
+  OfferRecovery();
+  EXPECT_TRUE(HeadlessQuestions().empty()) << "not offered: the copy is the first editor's";
+  DrawDot();
+  HeadlessAdvanceClock(30000);
+  Dispatch();
+  EXPECT_FALSE(Exists(state.Sheet()));
+  HeadlessQueueQuestionAnswer(true);
+  HeadlessClose();
+  EXPECT_FALSE(HeadlessRunUntilIdle());
+  EXPECT_TRUE(Exists(state.Map())) << "a close of the second editor removes nothing";
+  close(first);
   ResetEditorState();
 }
 
