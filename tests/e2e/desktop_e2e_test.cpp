@@ -241,3 +241,25 @@ TEST(EndToEndDesktop, UnsavedWorkSurvivesKillNineAndItsCopyGoesWithTheSave) {
   EXPECT_FALSE(Exists(copy));
   EXPECT_EQ(Title(again), "hero2.bmp - ドッタリオ");
 }
+
+TEST(EndToEndDesktop, LeavingMapModeLeavesNoTailOfTheLongerStatusLine) {
+  RunningEditor e;
+  StartWithAssets(e);
+  ASSERT_FALSE(e.window.empty());
+  // The map form of the mode line is 36 half-width characters (to x 262), the magnifier's 27
+  // (to x 199): what lies between is the tail that must go.
+  auto tailInk = [](const Shot& s) {
+    int ink = 0;
+    for (int y = 0; y < 15; y++)
+      for (int x = 10 + 27 * 7; x < 10 + 36 * 7; x++) ink += s.Get(x, y) != 0xFFFFFF;
+    return ink;
+  };
+  KeyPress(e, "m");
+  MoveTo(e, 10 + 16 * 13 + 4, 20 + 16 * 10 + 4);  // map cell (13, 10)
+  Shot s = WaitForShot(e, [&](const Shot& s) { return tailInk(s) > 0; });
+  ASSERT_GT(tailInk(s), 0) << "the map line shows there";
+  MoveTo(e, 400, 300);
+  KeyPress(e, "m");
+  s = WaitForShot(e, [&](const Shot& s) { return s.Get(9, 100) == 0xFF0000 && tailInk(s) == 0; });
+  EXPECT_EQ(tailInk(s), 0) << "pixels of the old map line left on the mode line";
+}
