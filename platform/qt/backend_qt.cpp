@@ -126,7 +126,8 @@ QPoint LogicalPixel(const QWidget* widget, const QPointF& p) {
 // pixels as the text left them tell whether it is still shown: anything drawn over it since then
 // leaves it to the framebuffer.
 struct TextRun {
-  QRect box;
+  QRect box;       // the text's white box, inside the framebuffer
+  QPoint origin;   // where the text starts (its box's corner before the clip)
   QString text;
   std::vector<uint32_t> pixels;
 };
@@ -186,12 +187,12 @@ class MainWidget : public QWidget {
 
  public:
   // A text was drawn into the framebuffer: it replaces the runs whose boxes it covers.
-  void NoteText(const QRect& box, const QString& text) {
+  void NoteText(const QRect& box, const QPoint& origin, const QString& text) {
     texts.erase(std::remove_if(texts.begin(), texts.end(),
                                [&](const TextRun& t) { return t.box.intersects(box); }),
                 texts.end());
     if (texts.size() >= textRunLimit) texts.erase(texts.begin());
-    texts.push_back({box, text, BoxPixels(record, box)});
+    texts.push_back({box, origin, text, BoxPixels(record, box)});
   }
 
  protected:
@@ -213,7 +214,7 @@ class MainWidget : public QWidget {
         painter.save();
         painter.setClipRect(t.box);
         painter.fillRect(t.box, Qt::white);
-        painter.drawText(t.box.left(), t.box.top() + ascent, t.text);
+        painter.drawText(t.origin.x(), t.origin.y() + ascent, t.text);
         painter.restore();
       }
       i++;
@@ -592,7 +593,9 @@ void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text) {
     uint32_t* p = w->framebuffer.data() + (size_t)row * w->fbWidth;
     for (int col = box.left(); col <= box.right(); col++) p[col] &= 0x00FFFFFF;
   }
-  if (w->kind == kindMain && w->native) static_cast<MainWidget*>(w->native)->NoteText(box, FromUtf8(text));
+  // Kept for drawing again only where the window is shown above ratio 1.
+  auto* main = w->kind == kindMain ? static_cast<MainWidget*>(w->native) : nullptr;
+  if (main && main->devicePixelRatioF() > 1.0) main->NoteText(box, QPoint(x, y), FromUtf8(text));
 }
 
 void BackendPoll(int waitMs) {
