@@ -3,7 +3,7 @@
 // points lie on the last device column and row of their pixels draws exactly those pixels; each
 // save dialog answered with a bare name writes its own kind's extension; and work that was never
 // saved survives kill -9 through the recovery copy, offered at the next start and removed by the
-// save.
+// save; a close with unsaved changes asks first; leaving map mode leaves no tail of its status line.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -240,6 +240,23 @@ TEST(EndToEndDesktop, UnsavedWorkSurvivesKillNineAndItsCopyGoesWithTheSave) {
   for (int waited = 0; Exists(copy) && waited < 3000; waited += 100) SleepMs(100);
   EXPECT_FALSE(Exists(copy));
   EXPECT_EQ(Title(again), "hero2.bmp - ドッタリオ");
+
+  // A change, then the window's close: asked; Return keeps the window, 終了 ends the program.
+  ClickAt(again, 10 + 16 * 6 + 8, 20 + 16 * 6 + 8);
+  for (int waited = 0; Title(again) != "*hero2.bmp - ドッタリオ" && waited < 3000; waited += 100) SleepMs(100);
+  ASSERT_TRUE(session::SendCloseRequest(again.window));
+  question = RunCommand("timeout 10 xdotool search --sync --onlyvisible --name '確認' 2>/dev/null | head -1");
+  ASSERT_FALSE(question.empty()) << "no question at the close";
+  RunCommand("xdotool windowfocus --sync " + question + " 2>/dev/null; xdotool key Return");
+  SleepMs(500);
+  int status = -2;
+  EXPECT_FALSE(session::WaitForExit(again.pid, 500, &status)) << "Return is キャンセル: the program goes on";
+  ASSERT_TRUE(session::SendCloseRequest(again.window));
+  question = RunCommand("timeout 10 xdotool search --sync --onlyvisible --name '確認' 2>/dev/null | head -1");
+  ASSERT_FALSE(question.empty());
+  RunCommand("xdotool windowfocus --sync " + question + " 2>/dev/null; xdotool key shift+Tab space");
+  ASSERT_TRUE(session::WaitForExit(again.pid, 10000, &status)) << "終了 ends the program";
+  EXPECT_EQ(status, 0);
 }
 
 TEST(EndToEndDesktop, LeavingMapModeLeavesNoTailOfTheLongerStatusLine) {
