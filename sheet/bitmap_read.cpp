@@ -1,6 +1,7 @@
 // Bitmap reading: a 24-, 8- or 4-bit BMP file into a new sheet block, as a sheet (256 x 256) or
 // as the tool strip picture (any size up to 65536 pixels). Every offset is checked against the
 // file's length before it is read; a refused file leaves the whole store as it was.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,12 +119,13 @@ Report LoadBitmapFile(const char* path, int sheetRead) {
   uint8_t* data = nullptr;
   size_t size = 0;
   int got = ReadFileBlock(path, bitmapFileMaxBytes, &data, &size);
+  int cause = errno;
   if (got == -1) {
     return Refused(faultTooLarge);
   }
   if (got != 1) {
     free(data);
-    return Refused(faultOpen);
+    return Refused(faultOpen, cause);
   }
   Report result = LoadBitmapBytes(data, size, sheetRead);
   free(data);
