@@ -36,6 +36,9 @@ static int OpenRegularFile(const char* path, struct stat* st) {
     errno = errNotAFile;
     return -1;
   }
+  // A regular file: from here on it is read the ordinary way.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
@@ -44,7 +47,7 @@ static long long ReadUpTo(int fd, uint8_t* out, size_t n) {
   size_t got = 0;
   while (got < n) {
     ssize_t r = read(fd, out + got, n - got);
-    if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (r < 0 && errno == EINTR) continue;
     if (r < 0) return -1;
     if (r == 0) break;  // the file shrank while being read: what was read is what there is
     got += (size_t)r;
@@ -190,8 +193,12 @@ static bool WriteInPlace(const std::string& target, const uint8_t* data, size_t 
     else old.resize((size_t)got);
   }
   int reserve = size > 0 ? posix_fallocate(fd, 0, (off_t)size) : 0;
-  // A filesystem that cannot reserve space is written without the reservation.
-  if (reserve != 0 && reserve != EOPNOTSUPP && reserve != EINVAL) {
+  // A filesystem (or a write-only descriptor) that cannot reserve space is written without the
+  // reservation; a reservation refused for want of space refuses the write, the length as it was.
+  if (reserve != 0 && reserve != EOPNOTSUPP && reserve != EINVAL && reserve != EBADF && reserve != ENOSYS) {
+    if ((off_t)size > st.st_size && ftruncate(fd, st.st_size) != 0) {
+      // the length stays as the failed reservation left it; the content is untouched
+    }
     close(fd);
     errno = reserve;
     return false;
