@@ -280,6 +280,11 @@ int WriteFileAtomic(const char* path, const void* data, size_t size) {
   if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
     ok = false;
     cause = errno;
+    // A file that is itself a mount point (bound into a container) cannot be renamed over.
+    if (cause == EBUSY && exists) {
+      unlink(tmp.c_str());
+      return WriteInPlace(target, bytes, size) ? 1 : 0;
+    }
   }
   if (!ok) {
     unlink(tmp.c_str());

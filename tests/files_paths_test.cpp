@@ -70,7 +70,9 @@ Bytes OldBytes() { return Bytes(40000, 0x5A); }
 
 // ---- running a write in a child process --------------------------------------------------------
 
-enum { asSelf, asNobody, asReadOnlyMount, asSmallDisk };
+// How the child runs the write: as itself, as nobody, in a folder bound read-only, on a tmpfs of
+// 8 KiB, or with the file "real.out" a mount point (the file "bound.out" bound onto it).
+enum { asSelf, asNobody, asReadOnlyMount, asSmallDisk, asBoundFile };
 
 // Gives the child a mount namespace of its own (a user namespace too when not root), so that
 // what it mounts is gone with it. False where the system allows neither.
@@ -194,7 +196,7 @@ Seen RunCase(const PathCase& c, const Writer& w) {
       }
       _exit(0);
     };
-    if (c.as == asReadOnlyMount || c.as == asSmallDisk) {
+    if (c.as == asReadOnlyMount || c.as == asSmallDisk || c.as == asBoundFile) {
       if (!EnterOwnMounts()) finish(true, "no mount namespace can be made here");
       if (c.as == asSmallDisk && mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8k,mode=0755") != 0)
         finish(true, "no tmpfs can be mounted here");
@@ -206,6 +208,9 @@ Seen RunCase(const PathCase& c, const Writer& w) {
         (mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
          mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
       finish(true, "no read-only bind mount can be made here");
+    if (c.as == asBoundFile &&
+        mount((dir + "/bound.out").c_str(), (dir + "/real.out").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      finish(true, "no file can be bound here");
     if (c.as == asNobody && !BecomeNobody()) finish(true, "cannot take the rights of nobody");
     writeFailAfterBytes = c.failAfter;
     Report r = w.write((dir + "/" + c.path).c_str());
@@ -319,6 +324,13 @@ const std::vector<PathCase> pathCases = {
      [](const std::string& d) {
        Old(d + "/real.out", 0666);
        chmod(d.c_str(), 0555);
+     },
+     "real.out", "real.out", -1, nullptr},
+    // A file that is a mount point cannot be renamed over: it is written in place.
+    {"FileIsAMountPoint", asBoundFile, false,
+     [](const std::string& d) {
+       Old(d + "/real.out");
+       Old(d + "/bound.out");
      },
      "real.out", "real.out", -1, nullptr},
     // Refusals: the target stays as it was and the message names the cause.
