@@ -1,4 +1,4 @@
-// A test-only drag source: drag_source <file> shows a small window titled "drag_source"; a mouse
+// A test-only drag source: drag_source <file or file URL> shows a small window titled "drag_source"; a mouse
 // press in it starts a drag carrying the file's URL, the way a file manager offers a file. The
 // program ends once the target has finished with the drop: status 0 when the drop was taken, 1
 // when it was refused.
@@ -72,10 +72,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The URL is made from the name's bytes, percent-encoded one by one, as a file manager offers
-  // a name in any encoding.
+  // a name in any encoding. An argument that is already a file URL is offered as it stands.
   QByteArray path = argv[1];
-  if (!path.startsWith('/')) path = QFile::encodeName(QDir::currentPath()) + "/" + path;
-  SourceWidget window(QUrl::fromEncoded("file://" + path.toPercentEncoding("/")));
+  if (!path.startsWith("file://") && !path.startsWith('/'))
+    path = QFile::encodeName(QDir::currentPath()) + "/" + path;
+  QUrl url = path.startsWith("file://") ? QUrl::fromEncoded(path) : QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+  SourceWidget window(url);
   window.setWindowTitle(QStringLiteral("drag_source"));
   window.setGeometry(windowX, windowY, windowWidth, windowHeight);
   window.show();
