@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -195,10 +196,11 @@ Report LoadPngFile(const char* path) {
   uint8_t* data = nullptr;
   size_t size = 0;
   int got = ReadFileBlock(path, pngFileMaxBytes, &data, &size);
+  int cause = errno;
   if (got == -1) return Refused(faultTooLarge);
   if (got != 1) {
     free(data);
-    return Refused(faultOpen);
+    return Refused(faultOpen, cause);
   }
   Report result = LoadPngBytes(data, size);
   free(data);

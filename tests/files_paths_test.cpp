@@ -480,6 +480,7 @@ struct Reader {
 const Reader readers[] = {
     {"sheet", [](const char* p) { return LoadBitmapFile(p, 1); }},
     {"toolstrip", [](const char* p) { return LoadBitmapFile(p, 0); }},
+    {"PNG sheet", LoadPngFile},
     {"map", ReadMapFile},
 };
 

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -330,7 +331,9 @@ TEST(SheetPng, FileRefusalsOfTheReaderAndTheKindByExtension) {
   ResetEditorState();
   std::string dir = TempDir();
   MakeSheet(0x102030);
-  EXPECT_EQ(LoadPngFile((dir + "/missing.png").c_str()).fault, faultOpen);
+  Report missing = LoadPngFile((dir + "/missing.png").c_str());
+  EXPECT_EQ(missing.fault, faultOpen);
+  EXPECT_EQ(missing.cause, ENOENT);
   // Larger than any PNG sheet taken into memory: refused before it is read.
   Bytes huge = GoodPng();
   huge.resize(17u << 20, 0);
