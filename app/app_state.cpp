@@ -24,6 +24,7 @@ void ResetAppState() {
   hwndMain = hwndTrackbar = hwndHexPanel = nullptr;
   viewMode = 0;
   dragActive = 0;
+  animIndexDrawn = -1;
   dropPath.clear();
   memset(&fileDialog, 0, sizeof fileDialog);
   bmpFileName[0] = mapFileName[0] = cFileName[0] = datFileName[0] = 0;

@@ -20,6 +20,7 @@ void DrawStatusTexts(HDC dc) {
   Text(dc, swapTextX, statusTextY, "パレット交換");
   snprintf(buf, sizeof buf, "%d/%d  %4dmSEC  ", animIndex + 1, animCount, animInterval);
   Text(dc, animTextX, animTextY, buf);
+  animIndexDrawn = animIndex;
   Text(dc, animLabelX, animLabelY, "ｱﾆﾒ");
   snprintf(buf, sizeof buf, "%X ", (entry >> 20) & 0xF);
   Text(dc, levelTextX, levelBarY[chanRed], buf);
@@ -118,6 +119,20 @@ void DrawPanels(HDC dc, int x0, int x1, int y0, int y1, uint32_t colour) {
 }
 
 // ---- the composition ---------------------------------------------------------------------------
+
+int32_t animIndexDrawn = -1;
+
+// After a playback step: what moves with time is the preview and its frame counter (which shows
+// the frame of the paint before). When a paint would show either differently, only their
+// rectangle is painted.
+void RepaintAnimation() {
+  if (!hwndMain) return;
+  if (animShown == (uint32_t)animIndex && animIndex == animIndexDrawn) return;
+  const int counterWidth = 20 * 7;  // "16/16  1100mSEC  " and more
+  RECT r = {animPreviewX, animPreviewY, animTextX + counterWidth, animTextY + 15};
+  InvalidateRect(hwndMain, &r, FALSE);
+  UpdateWindow(hwndMain);
+}
 
 void PaintMainWindow(HWND hwnd) {
   PAINTSTRUCT ps;

@@ -14,6 +14,7 @@ static std::vector<RecordedMessageBox> messageBoxes;
 static std::vector<RecordedDialog> dialogs;
 static std::deque<std::string> dialogAnswers;
 static int paintCount = 0;
+static long lastPaintChangedPixels = 0;
 static DWORD clockMs = 1000;
 static POINT cursor = {0, 0};
 
@@ -31,10 +32,14 @@ void BackendTextChanged(Window*) {}
 void BackendTrackbarChanged(Window*) {}
 void BackendEnableChanged(Window*) {}
 
-void BackendPresent(Window*) {
+void BackendPresent(Window* w) {
   lastPaintTexts.swap(paintTexts);
   paintTexts.clear();
   paintCount++;
+  // What a display would be handed: the changed rectangles, counted.
+  lastPaintChangedPixels = 0;
+  for (const RECT& r : PlatformTakeChanges(w))
+    lastPaintChangedPixels += (long)(r.right - r.left) * (r.bottom - r.top);
   if (const char* dump = getenv("DOTTARIO_DUMP_FRAMES")) {
     char path[4096];
     snprintf(path, sizeof path, "%s/frame%05d.bmp", dump, paintCount);
@@ -42,7 +47,7 @@ void BackendPresent(Window*) {
   }
 }
 
-void BackendDrawGlyphs(Window*, int x, int y, const std::string& text) {
+void BackendDrawGlyphs(Window*, int x, int y, const std::string& text, uint32_t*) {
   paintTexts.push_back({x, y, text});
 }
 
@@ -87,6 +92,7 @@ void HeadlessReset() {
   dialogs.clear();
   dialogAnswers.clear();
   paintCount = 0;
+  lastPaintChangedPixels = 0;
   clockMs = 1000;
   cursor = {0, 0};
 }
@@ -186,6 +192,7 @@ uint32_t HeadlessPixel(int x, int y) {
 
 const std::vector<RecordedText>& HeadlessLastPaintTexts() { return lastPaintTexts; }
 int HeadlessPaintCount() { return paintCount; }
+long HeadlessLastPaintChangedPixels() { return lastPaintChangedPixels; }
 
 bool HeadlessCursorClipped(RECT* screenRect) {
   if (clipActive && screenRect) *screenRect = clipRect;

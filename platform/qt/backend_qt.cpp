@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -82,17 +83,15 @@ class MainWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    QRect area = event->rect();
     QRect shown(0, 0, record->fbWidth, record->fbHeight);
-    if (!record->framebuffer.empty() && shown.intersects(area)) {
+    if (!record->framebuffer.empty()) {
       QImage image(reinterpret_cast<const uchar*>(record->framebuffer.data()), record->fbWidth,
                    record->fbHeight, record->fbWidth * 4, QImage::Format_RGB32);
-      QRect part = shown.intersected(area);
-      painter.drawImage(part.topLeft(), image, part);
+      for (const QRect& r : event->region().intersected(shown)) painter.drawImage(r.topLeft(), image, r);
     }
-    // Whatever lies beyond the framebuffer (only for a moment while resizing) is background.
-    QRegion rest = QRegion(area).subtracted(QRegion(shown));
-    for (const QRect& r : rest) painter.fillRect(r, Qt::white);
+    // Whatever lies beyond the framebuffer (a window larger than its cap, or a moment while
+    // resizing) is background.
+    for (const QRect& r : event->region().subtracted(QRegion(shown))) painter.fillRect(r, Qt::white);
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -351,15 +350,27 @@ void BackendEnableChanged(Window* w) {
 }
 
 void BackendPresent(Window* w) {
-  if (QWidget* widget = WidgetOf(w)) widget->update();
+  QWidget* widget = WidgetOf(w);
+  std::vector<RECT> changes = PlatformTakeChanges(w);
+  if (!widget || changes.empty()) return;
+  // Only what changed is repainted and pushed to the display; the child controls are left alone
+  // unless a change lies under them.
+  QRegion region;
+  for (const RECT& r : changes) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  widget->update(region);
 }
 
-void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text) {
-  if (w->framebuffer.empty() || text.empty()) return;
-  QRect box = QRect(x, y, TextPixelWidth(text), textLineHeight)
-                  .intersected(QRect(0, 0, w->fbWidth, w->fbHeight));
-  if (box.isEmpty()) return;
+namespace {
 
+// The glyphs of one text line, black on white in the text's box, drawn once and kept: the status
+// line shows the same few texts again and again. Up to linesKept lines; then it starts afresh.
+const size_t linesKept = 256;
+
+const QImage& GlyphLine(const std::string& text, int width) {
+  static std::unordered_map<std::string, QImage>* lines = new std::unordered_map<std::string, QImage>;
+  auto it = lines->find(text);
+  if (it != lines->end()) return it->second;
+  if (lines->size() >= linesKept) lines->clear();
   // Kept for the whole run and never destroyed: a QFont must not outlive the application object.
   static QFont* font = [] {
     auto* f = new QFont(QStringLiteral("IPAGothic"));
@@ -368,20 +379,30 @@ void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text) {
     return f;
   }();
   static const int ascent = QFontMetrics(*font).ascent();
-  QImage image(reinterpret_cast<uchar*>(w->framebuffer.data()), w->fbWidth, w->fbHeight,
-               w->fbWidth * 4, QImage::Format_RGB32);
+  QImage image(width, textLineHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
   {
     QPainter painter(&image);
-    painter.setClipRect(box);
     painter.setFont(*font);
     painter.setPen(Qt::black);
-    painter.drawText(x, y + ascent, FromUtf8(text));
+    painter.drawText(0, ascent, FromUtf8(text));
   }
   // QPainter sets the top byte of what it touches; the framebuffer holds 0x00RRGGBB.
-  for (int row = box.top(); row <= box.bottom(); row++) {
-    uint32_t* p = w->framebuffer.data() + (size_t)row * w->fbWidth;
-    for (int col = box.left(); col <= box.right(); col++) p[col] &= 0x00FFFFFF;
+  for (int row = 0; row < textLineHeight; row++) {
+    auto* p = reinterpret_cast<uint32_t*>(image.scanLine(row));
+    for (int col = 0; col < width; col++) p[col] &= 0x00FFFFFF;
   }
+  return lines->emplace(text, std::move(image)).first->second;
+}
+
+}  // namespace
+
+void BackendDrawGlyphs(Window*, int, int, const std::string& text, uint32_t* box) {
+  int width = TextPixelWidth(text);
+  if (text.empty() || width <= 0) return;
+  const QImage& line = GlyphLine(text, width);
+  for (int row = 0; row < textLineHeight; row++)
+    memcpy(box + (size_t)row * width, line.constScanLine(row), 4 * (size_t)width);
 }
 
 void BackendPoll(int waitMs) {
