@@ -46,15 +46,21 @@ static inline void Plot(Window* w, int x, int y, uint32_t v) {
   MarkBlock(w, x, y);
 }
 
+// Whether n (at most changeBlock) pixels differ, without a call per block.
+static inline bool Differs(const uint32_t* a, const uint32_t* b, int n) {
+  uint32_t d = 0;
+  for (int i = 0; i < n; i++) d |= a[i] ^ b[i];
+  return d != 0;
+}
+
 // n pixels from src into row y at x (inside the framebuffer), block by block.
 static void CopyRow(Window* w, int x, int y, const uint32_t* src, int n) {
   uint32_t* dst = &w->framebuffer[(size_t)y * w->fbWidth];
   if (n <= 0 || memcmp(dst + x, src, 4 * (size_t)n) == 0) return;
   for (int end = x + n; x < end;) {
     int stop = std::min(end, (x / changeBlock + 1) * changeBlock);
-    size_t bytes = 4 * (size_t)(stop - x);
-    if (memcmp(dst + x, src, bytes) != 0) {
-      memcpy(dst + x, src, bytes);
+    if (Differs(dst + x, src, stop - x)) {
+      memcpy(dst + x, src, 4 * (size_t)(stop - x));
       MarkBlock(w, x, y);
     }
     src += stop - x;
@@ -65,11 +71,14 @@ static void CopyRow(Window* w, int x, int y, const uint32_t* src, int n) {
 // n pixels of value v into row y at x (inside the framebuffer), block by block.
 static void FillRow(Window* w, int x, int y, int n, uint32_t v) {
   uint32_t* dst = &w->framebuffer[(size_t)y * w->fbWidth];
+  uint32_t d = 0;
+  for (int i = x; i < x + n; i++) d |= dst[i] ^ v;
+  if (d == 0) return;
   for (int end = x + n; x < end;) {
     int stop = std::min(end, (x / changeBlock + 1) * changeBlock);
-    bool differs = false;
-    for (int i = x; i < stop; i++) differs |= dst[i] != v;
-    if (differs) {
+    d = 0;
+    for (int i = x; i < stop; i++) d |= dst[i] ^ v;
+    if (d != 0) {
       std::fill(dst + x, dst + stop, v);
       MarkBlock(w, x, y);
     }
@@ -110,6 +119,10 @@ std::vector<RECT> PlatformTakeChanges(Window* w) {
   for (int by = 0; by < high; by++) {
     here.clear();
     const uint8_t* marks = &w->changed[(size_t)by * wide];
+    if (!memchr(marks, 1, (size_t)wide)) {
+      above.clear();
+      continue;
+    }
     for (int bx = 0; bx < wide;) {
       if (!marks[bx]) {
         bx++;

@@ -357,7 +357,7 @@ void BackendPresent(Window* w) {
   // unless a change lies under them.
   QRegion region;
   for (const RECT& r : changes) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  widget->update(region);
+  widget->repaint(region);  // at once: the pen's pixel reaches the screen without a loop turn
 }
 
 namespace {
