@@ -38,6 +38,7 @@
 
 #include "platform/core.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/x11_background.h"
 #include "platform/qt/x11_confine.h"
 
 namespace {
@@ -243,6 +244,12 @@ void* X11Display() {
   return x11 ? static_cast<void*>(x11->display()) : nullptr;
 }
 
+// The window's white background is painted by the X server the moment the window is mapped,
+// so the first pixels show before the first paint has gone through Qt.
+void ShowBackgroundOnMap(QWidget* main) {
+  if (void* display = X11Display()) X11SetWindowBackground(display, (unsigned long)main->winId(), 0xFFFFFF);
+}
+
 }  // namespace
 
 // ---- the look ----------------------------------------------------------------------------------
@@ -312,6 +319,7 @@ void BackendShowWindow(Window* w, int showCmd) {
     widget->hide();
     return;
   }
+  if (w->kind == kindMain) ShowBackgroundOnMap(widget);
   widget->show();
   if (w->kind == kindMain) {
     widget->raise();
