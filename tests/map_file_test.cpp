@@ -2,6 +2,8 @@
 // write failures that must leave an existing file as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -133,20 +135,32 @@ TEST(MapFile, WriteIntoMissingFolderFails) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// The superuser writes into any folder, so as root the write runs in a child process that has
+// given up its rights for those of the user nobody; its exit status is the writer's result.
+int WriteMapAsUserWithoutRights(const std::string& path) {
+  if (geteuid() != 0) return Shown(WriteMapFile(path.c_str()));
+  pid_t child = fork();
+  if (child == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+    _exit(WriteMapFile(path.c_str()).result == 1 ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST(MapFile, WriteIntoReadOnlyFolderLeavesOldFile) {
   ResetEditorState();
   std::string dir = TempDir();
   std::string path = dir + "/old.map";
   std::vector<uint8_t> old(16384, 0x42);
   WriteBytes(path, old);
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  bool writable = access(dir.c_str(), W_OK) == 0;  // the superuser writes anyway
+  chmod(dir.c_str(), 0555);
   FillAsymmetricMap();
-  int result = Shown(WriteMapFile(path.c_str()));
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-  if (writable) GTEST_SKIP() << "the folder stays writable for this user";
+  int result = WriteMapAsUserWithoutRights(path);
+  chmod(dir.c_str(), 0755);
   EXPECT_EQ(result, 0);
-  ExpectWriteErrorBox();
+  if (geteuid() != 0) ExpectWriteErrorBox();
   EXPECT_EQ(ReadBytes(path), old);
 }
 

@@ -15,11 +15,9 @@
 #include "sheet/sheet.h"
 #include "tests/fixtures.h"
 #include "tests/window_fixture.h"
+#include "tests/window_helpers.h"
 
 namespace {
-
-void Dispatch() { ASSERT_TRUE(HeadlessRunUntilIdle()); }
-
 
 // Distinct per pixel and in no palette entry (the low nibbles are not zero).
 uint32_t P(int x, int y) { return 0x400001 + ((uint32_t)x << 12) + ((uint32_t)y << 4); }
@@ -31,18 +29,6 @@ void PaintViewBlock() {
 
 // What the magnifier shows of the view's top-left sheet pixel (zoom 8, 16 or 32).
 uint32_t Shown() { return HeadlessPixel(10 + 5, 20 + 5); }
-
-void SetHexSentinel() { SetWindowText(hwndHexPanel, "sentinel"); }
-
-std::string SheetHexNow() {
-  FormatSheetHex(viewX0, viewY0, magZoom);
-  return textBuf;
-}
-
-std::string MapHexNow() {
-  FormatMapHex();
-  return textBuf;
-}
 
 const char bmpFilter[] = "ビットマップ(*.bmp)|*.bmp";
 const char mapFilter[] = "マップデータ（仮）(*.map)|*.map";

@@ -10,3 +10,4 @@ std::string MakeStartupDir();
 void StartWindowIn(const std::string& dir);
 // StartWindowIn a startup folder made once for the whole test program.
 void StartWindow();
+

@@ -14,28 +14,14 @@
 #include "sheet/sheet.h"
 #include "tests/fixtures.h"
 #include "tests/window_fixture.h"
+#include "tests/window_helpers.h"
 
 namespace {
-
-void Dispatch() { ASSERT_TRUE(HeadlessRunUntilIdle()); }
-
 
 // Client position of the centre of the magnifier cell that shows sheet pixel (x, y) at zoom 16
 // with the view at (0, 0); in map mode at mapZoom 16 the same position is map cell (x, y).
 int CellX(int x) { return 10 + 16 * x + 8; }
 int CellY(int y) { return 20 + 16 * y + 8; }
-
-void SetHexSentinel() { SetWindowText(hwndHexPanel, "sentinel"); }
-
-std::string SheetHexNow() {
-  FormatSheetHex(viewX0, viewY0, magZoom);
-  return textBuf;
-}
-
-std::string MapHexNow() {
-  FormatMapHex();
-  return textBuf;
-}
 
 const uint32_t ink = 0xABCDE0;  // in no palette entry of the start-up sheet
 

@@ -13,12 +13,11 @@
 #include "sheet/sheet.h"
 #include "tests/fixtures.h"
 #include "tests/window_fixture.h"
+#include "tests/window_helpers.h"
 
 namespace {
 
 const uint32_t red = 0xFF0000, green = 0x00FF00, white = 0xFFFFFF, black = 0x000000;
-
-void Dispatch() { ASSERT_TRUE(HeadlessRunUntilIdle()); }
 
 // A click at the pen cell of the tool strip: changes nothing when the pen is already chosen,
 // but repaints.

@@ -139,6 +139,7 @@ TEST(WindowSync, EveryMessageNormalisesTheViewRectangle) {
       {200, 200, 2, 128, 256, 128, 256}, {64, 32, 4, 64, 128, 32, 96}, {248, 248, 32, 248, 256, 248, 256},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("view at " + std::to_string(c.x0) + "," + std::to_string(c.y0) + " zoom " + std::to_string(c.zoom));
     viewX0 = c.x0;
     viewY0 = c.y0;
     viewX1 = viewY1 = -5;
