@@ -216,9 +216,10 @@ bool PlatformMessagePending() {
   return NextMessage(&m, false);
 }
 
+// Looks without waiting: a loop that has nothing to do waits with WaitMessage or
+// MsgWaitForMultipleObjects.
 BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
   BackendPoll(0);
-  if (!PlatformMessagePending()) BackendPoll(1);  // a short bounded wait, so polling does not spin
   return NextMessage(msg, removeMsg == PM_REMOVE) ? TRUE : FALSE;
 }
 
