@@ -38,6 +38,7 @@
 
 #include "platform/core.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/font_pages.h"
 #include "platform/qt/x11_background.h"
 #include "platform/qt/x11_confine.h"
 
@@ -93,6 +94,13 @@ class MainWidget : public QWidget {
     // Whatever lies beyond the framebuffer (a window larger than its cap, or a moment while
     // resizing) is background.
     for (const QRect& r : event->region().subtracted(QRegion(shown))) painter.fillRect(r, Qt::white);
+    // Once the first whole window has been drawn, with the glyphs of every control, the font
+    // file's pages read for them are let go of (see AdviseFontFilesRandom).
+    static bool fontPagesAdvised = false;
+    if (!fontPagesAdvised) {
+      fontPagesAdvised = true;
+      QTimer::singleShot(0, [] { AdviseFontFilesRandom(); });
+    }
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -371,8 +379,9 @@ void BackendPresent(Window* w) {
 namespace {
 
 // The glyphs of one text line, black on white in the text's box, drawn once and kept: the status
-// line shows the same few texts again and again. Up to linesKept lines; then it starts afresh.
-const size_t linesKept = 256;
+// line shows the same few texts again and again. Up to linesKept lines (about 17 KiB each at
+// most); then it starts afresh.
+const size_t linesKept = 32;
 
 const QImage& GlyphLine(const std::string& text, int width) {
   static std::unordered_map<std::string, QImage>* lines = new std::unordered_map<std::string, QImage>;
