@@ -159,6 +159,8 @@ std::vector<uint32_t> BoxPixels(const Window* w, const QRect& box) {
 
 // ---- the main window ---------------------------------------------------------------------------
 
+void AfterFirstPaint(QWidget* main);
+
 class MainWidget : public QWidget {
  public:
   explicit MainWidget(Window* w) : record(w) {
@@ -183,12 +185,9 @@ class MainWidget : public QWidget {
     // Whatever lies beyond the framebuffer (a window larger than its cap, or a moment while
     // resizing) is background.
     for (const QRect& r : event->region().subtracted(QRegion(shown))) painter.fillRect(r, Qt::white);
-    // Once the first whole window has been drawn, with the glyphs of every control, the font
-    // file's pages read for them are let go of (see AdviseFontFilesRandom).
-    static bool fontPagesAdvised = false;
-    if (!fontPagesAdvised) {
-      fontPagesAdvised = true;
-      QTimer::singleShot(0, [] { AdviseFontFilesRandom(); });
+    if (!firstPaintDone) {
+      firstPaintDone = true;
+      AfterFirstPaint(this);
     }
     PresentTextsSharp(painter, event->rect());
   }
@@ -313,6 +312,7 @@ class MainWidget : public QWidget {
 
  private:
   Window* record;
+  bool firstPaintDone = false;
   std::vector<TextRun> texts;
 };
 
@@ -390,8 +390,20 @@ void* X11Display() {
   return x11 ? static_cast<void*>(x11->display()) : nullptr;
 }
 
+// When the first whole window has been drawn, with the glyphs of every control: the start-up
+// background is taken away, and the font file's pages read for the glyphs are let go of (see
+// AdviseFontFilesRandom).
+void AfterFirstPaint(QWidget* main) {
+  QPointer<QWidget> shown(main);
+  QTimer::singleShot(0, [shown] {
+    if (void* display = X11Display(); display && shown) X11ClearWindowBackground(display, (unsigned long)shown->winId());
+    AdviseFontFilesRandom();
+  });
+}
+
 // The window's white background is painted by the X server the moment the window is mapped,
-// so the first pixels show before the first paint has gone through Qt.
+// so the first pixels show before the first paint has gone through Qt. Only for that: once the
+// program has painted, the window has no background of its own again (see AfterFirstPaint).
 void ShowBackgroundOnMap(QWidget* main) {
   if (void* display = X11Display()) X11SetWindowBackground(display, (unsigned long)main->winId(), 0xFFFFFF);
 }

@@ -8,3 +8,9 @@ void X11SetWindowBackground(void* display, unsigned long window, unsigned long r
   XSetWindowBackground(d, window, rgb);
   XFlush(d);
 }
+
+void X11ClearWindowBackground(void* display, unsigned long window) {
+  Display* d = static_cast<Display*>(display);
+  XSetWindowBackgroundPixmap(d, window, None);
+  XFlush(d);
+}
