@@ -15,15 +15,20 @@
 static void Text(HDC dc, int x, int y, const char* text) { TextOut(dc, x, y, text, (int)strlen(text)); }
 
 // A status line whose length changes: its box, as wide as its longest text (in half-width
-// characters), is cleared to the background first, so no tail of a longer earlier text stays.
+// characters), is cleared to the background, so no tail of a longer earlier text stays. Only the
+// part right of the text is cleared: the text's own box is opaque, and a pixel written twice in
+// one paint would count as changed.
 static void StatusLine(HDC dc, int x, int y, int longest, const char* text) {
-  HPEN white = CreatePen(PS_SOLID, 1, 0xFFFFFF);
-  HGDIOBJ previousPen = SelectObject(dc, white);
-  HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  Rectangle(dc, x, y, x + statusCharWidth * longest, y + statusLineHeight);
-  SelectObject(dc, previousBrush);
-  SelectObject(dc, previousPen);
-  DeleteObject(white);
+  int end = x + statusCharWidth * (int)strlen(text);  // the line's texts are half-width only
+  if (end < x + statusCharWidth * longest) {
+    HPEN white = CreatePen(PS_SOLID, 1, 0xFFFFFF);
+    HGDIOBJ previousPen = SelectObject(dc, white);
+    HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    Rectangle(dc, end, y, x + statusCharWidth * longest, y + statusLineHeight);
+    SelectObject(dc, previousBrush);
+    SelectObject(dc, previousPen);
+    DeleteObject(white);
+  }
   Text(dc, x, y, text);
 }
 

@@ -328,7 +328,8 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const void*, BOOL, DWORD millisecon
     if (PlatformMessagePending()) return WAIT_OBJECT_0;
     DWORD waited = GetTickCount() - start;
     if (waited >= milliseconds) return WAIT_TIMEOUT;
-    BackendPoll((int)(milliseconds - waited));
+    int wait = (int)(milliseconds - waited), timer = TimerWaitMs();
+    BackendPoll(timer > 0 ? std::min(wait, timer) : wait);  // a timer due sooner ends the wait
     if (PlatformMessagePending()) return WAIT_OBJECT_0;
     if (GetTickCount() - start == waited) return WAIT_TIMEOUT;  // a clock that stands still
   }
