@@ -1,0 +1,394 @@
+// dottario-export: the window's four outputs from the command line, for the build of a game.
+//
+//   dottario-export [--map FILE.map] [--index N] -o OUT [-o OUT ...] SHEET
+//
+// The program sets up the same state the window has after LOAD of the sheet (LoadBitmapFile, then
+// the colour of the top-left pixel picked as the window does), after LOAD of the map in map mode
+// (ReadMapFile) and after a click on palette row N (SelectPalRow), and calls the very writers of
+// the window's SAVE, cｿｰｽ and データ commands. It links only the layers below the window.
+//
+// All or nothing: every output is first written whole, by its writer, to a temporary file beside
+// its target; only when all of them are written are they moved into place, each by an atomic
+// exchange with the file it replaces, and a failure on the way exchanges back what was already
+// placed. So an error leaves every target as it was.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "export/export.h"
+#include "map/map.h"
+#include "sheet/sheet.h"
+#include "state/report.h"
+#include "state/state.h"
+
+#ifndef DOTTARIO_VERSION
+#define DOTTARIO_VERSION "0"
+#endif
+
+static const char program[] = "dottario-export";
+
+enum { exitDone = 0, exitFailed = 1, exitUsage = 2 };
+
+// ---- output kinds --------------------------------------------------------------------------------
+
+enum { outCSource, outChrData, outBitmap, outMapFile, outUnknown };
+
+// The kind of an output, from its extension (in any letter case).
+static int OutputKind(const char* path) {
+  const char* slash = strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  const char* dot = strrchr(name, '.');
+  if (!dot || dot == name) return outUnknown;
+  if (strcasecmp(dot, ".c") == 0) return outCSource;
+  if (strcasecmp(dot, ".dat") == 0) return outChrData;
+  if (strcasecmp(dot, ".bmp") == 0) return outBitmap;
+  if (strcasecmp(dot, ".map") == 0) return outMapFile;
+  return outUnknown;
+}
+
+// The window's writer of each kind, with the state it has now.
+static Report WriteKind(int kind, const char* path) {
+  switch (kind) {
+    case outCSource: return WriteCSource(path);
+    case outChrData: return WriteChrData(path);
+    case outBitmap: return SaveBitmap16(path, chrSheetBlock);
+    case outMapFile: return WriteMapFile(path);
+  }
+  return Refused(faultWrite);
+}
+
+static int WriteFaultOf(int kind) { return kind == outCSource ? faultCSourceWrite : faultWrite; }
+
+// ---- messages ------------------------------------------------------------------------------------
+
+static void Usage(FILE* out) {
+  fprintf(out,
+          "Usage: %s [--map FILE.map] [--index N] -o OUT [-o OUT ...] SHEET\n"
+          "\n"
+          "Writes what the ドッタリオ window writes for one sheet, byte for byte. SHEET is a 24-,\n"
+          "8- or 4-bit bitmap of 256 x 256 pixels, read as LOAD reads it (24- and 8-bit pictures\n"
+          "are reduced to their 16 most frequent colours). The kind of each output follows its\n"
+          "extension:\n"
+          "  .c     C source: cChrBg (tiles 0-127), Pal, map_data\n"
+          "  .dat   character data, tiles 0-127, 16384 bytes\n"
+          "  .bmp   16-colour bitmap of the sheet\n"
+          "  .map   map file, 16384 bytes\n"
+          "\n"
+          "Options:\n"
+          "  --map FILE.map  the map of the .c and .map outputs (without it every cell is 0)\n"
+          "  --index N       the selected palette entry, 0 to 15, written as colour 0 (without it\n"
+          "                  the entry of the top-left pixel's colour, as the window selects it\n"
+          "                  after LOAD)\n"
+          "  -o OUT          an output file; repeat for more\n"
+          "  --help          this text\n"
+          "  --version       the version\n"
+          "\n"
+          "Either every output is written, or none is created or changed.\n"
+          "Exit status: 0 written, 1 an input could not be read or an output not written,\n"
+          "2 a usage error.\n"
+          "\n"
+          "Example:\n"
+          "  %s --map art/field.map -o gen/chr.c -o gen/chr.dat art/sheet.bmp\n",
+          program, program);
+}
+
+static int UsageError(const std::string& text) {
+  fprintf(stderr, "%s: %s (see %s --help)\n", program, text.c_str(), program);
+  return exitUsage;
+}
+
+// One line naming the file and the reason: the report's English text and, where the system gave
+// one, its own reason.
+// causeNotRegular stands for a target that is there but is no regular file (and no folder).
+const int causeNotRegular = -1;
+
+static void FileError(const char* path, const Report& report) {
+  if (report.cause == causeNotRegular)
+    fprintf(stderr, "%s: %s: %s: not a regular file\n", program, path, ReportEnglish(report));
+  else if (report.cause != 0)
+    fprintf(stderr, "%s: %s: %s: %s\n", program, path, ReportEnglish(report), strerror(report.cause));
+  else
+    fprintf(stderr, "%s: %s: %s\n", program, path, ReportEnglish(report));
+}
+
+// The readers say that a file could not be opened but not why; the system tells it on a second
+// look, for the message only.
+static Report WithOpenCause(const char* path, Report report) {
+  if (report.fault != faultOpen || report.cause != 0) return report;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    report.cause = errno;
+    return report;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) report.cause = EISDIR;
+  close(fd);
+  return report;
+}
+
+// ---- command line --------------------------------------------------------------------------------
+
+struct Output {
+  const char* path;
+  int kind;
+  std::string temp;  // the written temporary file beside the target; empty when none
+  int placed;        // how it was moved into place, one of the placed... names below
+};
+
+enum {
+  placedNot = 0,
+  placedExchanged,  // exchanged with the target it replaces, whose old content is now at temp
+  placedNew,        // renamed to a name that did not exist
+  placedForGood,    // renamed over the target where no exchange is offered: cannot be put back
+};
+
+struct Command {
+  const char* sheet = nullptr;
+  const char* map = nullptr;
+  int index = -1;  // -1: the window's choice after LOAD
+  std::vector<Output> outputs;
+};
+
+// A palette index written in decimal, 0 to 15.
+static int ParseIndex(const char* text) {
+  if (!*text || strlen(text) > 2) return -1;
+  int v = 0;
+  for (const char* p = text; *p; p++) {
+    if (*p < '0' || *p > '9') return -1;
+    v = v * 10 + (*p - '0');
+  }
+  return v <= 15 ? v : -1;
+}
+
+// The identity of the file a path names or would name: device and inode of the file, or of its
+// folder with the name when it does not exist yet. 0 when neither can be found (the write will
+// say why).
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+  std::string name;
+};
+
+static int IdentityOf(const char* path, FileId* id) {
+  struct stat st;
+  if (stat(path, &st) == 0) {
+    *id = {st.st_dev, st.st_ino, ""};
+    return 1;
+  }
+  std::string p = path;
+  size_t slash = p.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  if (stat(dir.c_str(), &st) != 0) return 0;
+  *id = {st.st_dev, st.st_ino, slash == std::string::npos ? p : p.substr(slash + 1)};
+  return 1;
+}
+
+static int SameFile(const char* a, const char* b) {
+  FileId x, y;
+  if (!IdentityOf(a, &x) || !IdentityOf(b, &y)) return strcmp(a, b) == 0;
+  return x.dev == y.dev && x.ino == y.ino && x.name == y.name;
+}
+
+// Reads the command line; a usage error is printed and gives its exit status, otherwise -1.
+// --help and --version print and give 0.
+static int ParseCommandLine(int argc, char** argv, Command* cmd) {
+  bool options = true;
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    if (options && a[0] == '-' && a[1] != 0) {
+      if (strcmp(a, "--") == 0) {
+        options = false;
+        continue;
+      }
+      if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+        Usage(stdout);
+        return exitDone;
+      }
+      if (strcmp(a, "--version") == 0) {
+        printf("%s %s\n", program, DOTTARIO_VERSION);
+        return exitDone;
+      }
+      // An option with its value, as "--map F", "--map=F", "-o F" or "-oF".
+      const char* value = nullptr;
+      std::string name = a;
+      if (strncmp(a, "--", 2) == 0) {
+        const char* eq = strchr(a, '=');
+        if (eq) {
+          name.assign(a, eq - a);
+          value = eq + 1;
+        }
+      } else if (strncmp(a, "-o", 2) == 0 && a[2]) {
+        name = "-o";
+        value = a + 2;
+      }
+      if (name != "--map" && name != "--index" && name != "-o") return UsageError("unknown option '" + name + "'");
+      if (!value) {
+        if (i + 1 >= argc) return UsageError("option '" + name + "' needs a value");
+        value = argv[++i];
+      }
+      if (name == "-o") {
+        if (!*value) return UsageError("option '-o' needs a file name");
+        cmd->outputs.push_back({value, OutputKind(value), "", placedNot});
+      } else if (name == "--map") {
+        if (cmd->map) return UsageError("option '--map' given twice");
+        if (!*value) return UsageError("option '--map' needs a file name");
+        cmd->map = value;
+      } else {
+        if (cmd->index >= 0) return UsageError("option '--index' given twice");
+        cmd->index = ParseIndex(value);
+        if (cmd->index < 0) return UsageError(std::string("--index ") + value + ": not a palette index 0 to 15");
+      }
+      continue;
+    }
+    if (cmd->sheet) return UsageError(std::string(a) + ": a second sheet (give one SHEET)");
+    cmd->sheet = a;
+  }
+  if (!cmd->sheet) return UsageError("no sheet given");
+  if (cmd->outputs.empty()) return UsageError("no output given (-o OUT)");
+  for (size_t k = 0; k < cmd->outputs.size(); k++) {
+    const Output& o = cmd->outputs[k];
+    if (o.kind == outUnknown)
+      return UsageError(std::string(o.path) + ": unknown kind of output (.c, .dat, .bmp or .map)");
+    for (size_t j = 0; j < k; j++)
+      if (SameFile(cmd->outputs[j].path, o.path))
+        return UsageError(std::string(o.path) + ": the same file as output " + cmd->outputs[j].path);
+  }
+  return -1;
+}
+
+// ---- placing the outputs -------------------------------------------------------------------------
+
+static std::string FolderOf(const char* path) {
+  std::string p = path;
+  size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// Writes one output to a new temporary file beside its target, with the permissions the target
+// will keep (its own when it is replaced, the usual ones for a new file).
+static Report WriteTemporary(Output* o) {
+  struct stat st;
+  mode_t mode;
+  if (stat(o->path, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return Refused(WriteFaultOf(o->kind), S_ISDIR(st.st_mode) ? EISDIR : causeNotRegular);
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string dir = FolderOf(o->path);
+  std::string temp = (dir == "/" ? "" : dir) + "/.dottario-export-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return Refused(WriteFaultOf(o->kind), errno);
+  o->temp = temp;
+  int set = fchmod(fd, mode);
+  int cause = errno;
+  close(fd);
+  if (set != 0) return Refused(WriteFaultOf(o->kind), cause);
+  Report r = WriteKind(o->kind, temp.c_str());
+  return r.result == 1 ? Done() : r;
+}
+
+// Exchanges two names atomically; 0 done, -1 failed or not offered by the filesystem.
+static int ExchangeNames(const char* a, const char* b) {
+#ifdef RENAME_EXCHANGE
+  return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
+#else
+  (void)a;
+  (void)b;
+  errno = EINVAL;
+  return -1;
+#endif
+}
+
+// Moves one written temporary file into place. A replaced target's old content stays at the
+// temporary name until every output is placed, so that it can be put back.
+static int Place(Output* o) {
+  struct stat st;
+  int existed = lstat(o->path, &st) == 0;
+  if (existed) {
+    if (ExchangeNames(o->temp.c_str(), o->path) == 0) {
+      o->placed = placedExchanged;
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+  }
+  if (rename(o->temp.c_str(), o->path) != 0) return -1;
+  o->temp.clear();
+  o->placed = existed ? placedForGood : placedNew;
+  return 0;
+}
+
+// Puts back what was placed (newest first) and removes every temporary file.
+static void Undo(std::vector<Output>& outputs) {
+  for (size_t k = outputs.size(); k-- > 0;) {
+    Output& o = outputs[k];
+    if (o.placed == placedExchanged) ExchangeNames(o.temp.c_str(), o.path);
+    if (o.placed == placedNew) unlink(o.path);
+    o.placed = placedNot;
+    if (!o.temp.empty()) unlink(o.temp.c_str());
+    o.temp.clear();
+  }
+}
+
+static int WriteAll(std::vector<Output>& outputs) {
+  for (Output& o : outputs) {
+    Report r = WriteTemporary(&o);
+    if (r.result != 1) {
+      FileError(o.path, r);
+      Undo(outputs);
+      return exitFailed;
+    }
+  }
+  for (Output& o : outputs) {
+    if (Place(&o) != 0) {
+      FileError(o.path, Refused(WriteFaultOf(o.kind), errno));
+      Undo(outputs);
+      return exitFailed;
+    }
+  }
+  // Every output is in place: the replaced contents go.
+  for (Output& o : outputs)
+    if (!o.temp.empty()) unlink(o.temp.c_str());
+  return exitDone;
+}
+
+// ---- main ----------------------------------------------------------------------------------------
+
+int main(int argc, char** argv) {
+  Command cmd;
+  int parsed = ParseCommandLine(argc, argv, &cmd);
+  if (parsed >= 0) {
+    if (parsed == exitDone && fflush(stdout) != 0) return exitFailed;
+    return parsed;
+  }
+
+  // LOAD of the sheet, and the selection the window makes right after it.
+  Report r = LoadBitmapFile(cmd.sheet, 1);
+  if (r.result != 1) {
+    FileError(cmd.sheet, WithOpenCause(cmd.sheet, r));
+    return exitFailed;
+  }
+  curColour = PickColour(0, 0);
+  // LOAD of the map in map mode.
+  if (cmd.map) {
+    r = ReadMapFile(cmd.map);
+    if (r.result != 1) {
+      FileError(cmd.map, WithOpenCause(cmd.map, r));
+      return exitFailed;
+    }
+  }
+  // A click on palette row N.
+  if (cmd.index >= 0) SelectPalRow(cmd.index);
+
+  return WriteAll(cmd.outputs);
+}
