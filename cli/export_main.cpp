@@ -12,6 +12,8 @@
 // exchange with the file it replaces, and a failure on the way exchanges back what was already
 // placed. So an error leaves every target as it was.
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -362,6 +364,34 @@ static int WriteAll(std::vector<Output>& outputs) {
   return exitDone;
 }
 
+// ---- memory --------------------------------------------------------------------------------------
+
+// The job's memory is, nearly all of it, two blocks: the sheet file read whole and the sheet block
+// of 32-bit pixels. Taken the usual way, each page of them is a fault into the kernel at its first
+// touch, and a new mapping for each block that is unmapped again when it is freed; those faults
+// cost about as much as the work itself. So large blocks come from the one heap and stay there
+// when freed (the file's block is then reused for the outputs), and the heap the two blocks will
+// take is made present in one call before the sheet is read. Where the system lacks that call
+// the pages come one fault at a time, as before.
+static void TakeHeapAtOnce(const char* sheet) {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#ifdef MADV_POPULATE_WRITE
+  struct stat st;
+  if (stat(sheet, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return;
+  size_t bytes = (size_t)st.st_size + dibHeaderBytes + 4 * (size_t)sheetSide * sheetSide + 65536;
+  char* block = (char*)malloc(bytes);
+  if (!block) return;
+  long page = sysconf(_SC_PAGESIZE);
+  uintptr_t from = ((uintptr_t)block + page - 1) & ~(uintptr_t)(page - 1);
+  uintptr_t to = ((uintptr_t)block + bytes) & ~(uintptr_t)(page - 1);
+  if (to > from) madvise((void*)from, to - from, MADV_POPULATE_WRITE);
+  free(block);
+#else
+  (void)sheet;
+#endif
+}
+
 // ---- main ----------------------------------------------------------------------------------------
 
 int main(int argc, char** argv) {
@@ -372,6 +402,7 @@ int main(int argc, char** argv) {
     return parsed;
   }
 
+  TakeHeapAtOnce(cmd.sheet);
   // LOAD of the sheet, and the selection the window makes right after it.
   Report r = LoadBitmapFile(cmd.sheet, 1);
   if (r.result != 1) {
