@@ -257,7 +257,7 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
   for (size_t k = 0; k < cmd->outputs.size(); k++) {
     const Output& o = cmd->outputs[k];
     if (o.kind == outUnknown)
-      return UsageError(std::string(o.path) + ": unknown kind of output (.c, .dat, .bmp or .map)");
+      return UsageError(std::string(o.path) + ": unknown kind of output, not .c, .dat, .bmp or .map");
     for (size_t j = 0; j < k; j++)
       if (SameFile(cmd->outputs[j].path, o.path))
         return UsageError(std::string(o.path) + ": the same file as output " + cmd->outputs[j].path);
@@ -398,7 +398,10 @@ int main(int argc, char** argv) {
   Command cmd;
   int parsed = ParseCommandLine(argc, argv, &cmd);
   if (parsed >= 0) {
-    if (parsed == exitDone && fflush(stdout) != 0) return exitFailed;
+    if (parsed == exitDone && fflush(stdout) != 0) {
+      fprintf(stderr, "%s: standard output: %s\n", program, strerror(errno));
+      return exitFailed;
+    }
     return parsed;
   }
 

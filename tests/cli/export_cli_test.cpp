@@ -45,7 +45,7 @@ std::string ReadText(const std::string& path) {
 
 // Runs the real dottario-export with args, its standard output and error caught in files of a
 // folder of their own (never the folder the outputs go to).
-Ran Export(const std::vector<std::string>& args) {
+Ran Export(const std::vector<std::string>& args, const std::string& standardOutput = "") {
   const char* program = getenv("DOTTARIO_EXPORT");
   if (!program || !*program) {
     ADD_FAILURE() << "DOTTARIO_EXPORT is not set";
@@ -58,7 +58,8 @@ Ran Export(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string out = standardOutput.empty() ? io + "/out" : standardOutput;
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;
   int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
@@ -364,6 +365,21 @@ TEST(ExportCli, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(version.out.rfind("dottario-export ", 0), 0u);
   EXPECT_EQ(version.out.back(), '\n');
+  // Help that cannot be printed is a failure, said on standard error.
+  Ran full = Export({"--help"}, "/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "dottario-export: standard output: No space left on device\n");
+}
+
+TEST(ExportCli, ExtensionsInAnyLetterCase) {
+  std::string dir = TempDir();
+  WriteBytes(dir + "/ART.BMP", Duplicates4());
+  Ran r = Export({"-o", dir + "/OUT.BMP", "-o", dir + "/Out.Dat", "-o", dir + "/out.C", "-o", dir + "/out.MAP", dir + "/ART.BMP"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir + "/OUT.BMP").size(), 32886u);
+  EXPECT_EQ(ReadBytes(dir + "/Out.Dat").size(), 16384u);
+  EXPECT_EQ(ReadBytes(dir + "/out.MAP").size(), 16384u);
+  EXPECT_EQ(ReadText(dir + "/out.C").rfind("char cChrBg[]={\r\n", 0), 0u);
 }
 
 // ---- refusals: the message, the exit status, and not one file created or changed ----------------
@@ -448,8 +464,8 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
       {{"--map", at("good.map"), "--map", at("good.map"), "-o", at("keep.c"), at("good.bmp")}, 2,
        "option '--map' given twice" + usage},
       {{"-o", at("keep.c"), "-o", at("sheet.png"), at("good.bmp")}, 2,
-       at("sheet.png") + ": unknown kind of output (.c, .dat, .bmp or .map)" + usage},
-      {{"-o", at("keep.c"), "-o", at("noext"), at("good.bmp")}, 2, at("noext") + ": unknown kind of output (.c, .dat, .bmp or .map)" + usage},
+       at("sheet.png") + ": unknown kind of output, not .c, .dat, .bmp or .map" + usage},
+      {{"-o", at("keep.c"), "-o", at("noext"), at("good.bmp")}, 2, at("noext") + ": unknown kind of output, not .c, .dat, .bmp or .map" + usage},
       {{"-o", at("keep.c"), "-o", dir + "/./keep.c", at("good.bmp")}, 2,
        dir + "/./keep.c: the same file as output " + at("keep.c") + usage},
       {{"-o", at("new.c"), "-o", dir + "/../" + std::filesystem::path(dir).filename().string() + "/new.c", at("good.bmp")}, 2,
