@@ -376,10 +376,11 @@ static int WriteAll(std::vector<Output>& outputs) {
 static void TakeHeapAtOnce(const char* sheet) {
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  mallopt(M_TOP_PAD, 1 << 20);  // the heap grown once, not at every large block
 #ifdef MADV_POPULATE_WRITE
   struct stat st;
   if (stat(sheet, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return;
-  size_t bytes = (size_t)st.st_size + dibHeaderBytes + 4 * (size_t)sheetSide * sheetSide + 65536;
+  size_t bytes = (size_t)st.st_size + dibHeaderBytes + 4 * (size_t)sheetSide * sheetSide + 8192;
   char* block = (char*)malloc(bytes);
   if (!block) return;
   long page = sysconf(_SC_PAGESIZE);
