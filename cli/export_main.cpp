@@ -374,8 +374,8 @@ static int WriteAll(std::vector<Output>& outputs) {
 // take is made present in one call before the sheet is read. Where the system lacks that call
 // the pages come one fault at a time, as before.
 static void TakeHeapAtOnce(const char* sheet) {
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the allocator takes; sheets are far smaller
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_TOP_PAD, 1 << 20);  // the heap grown once, not at every large block
 #ifdef MADV_POPULATE_WRITE
   struct stat st;
