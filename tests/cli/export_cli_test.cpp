@@ -404,6 +404,12 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
   outside[11] = 0xFF;
   outside[12] = 0xFF;
   WriteBytes(at("outside.bmp"), outside);
+  Bytes fields = FewColours24();
+  fields[30] = 3;  // compression: bit fields
+  WriteBytes(at("fields.bmp"), fields);
+  Bytes jpeg = FewColours24();
+  jpeg[30] = 4;  // compression: a JPEG inside
+  WriteBytes(at("jpeg.bmp"), jpeg);
   WriteBytes(at("short.map"), Bytes(16383, 1));
   std::filesystem::create_directory(at("folder.bmp"));
   std::filesystem::create_directory(at("folder.dat"));
@@ -433,6 +439,8 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
       {{"-o", at("keep.c"), at("table.bmp")}, 1, at("table.bmp") + ": truncated colour table\n"},
       {{"-o", at("keep.c"), at("outside.bmp")}, 1, at("outside.bmp") + ": pixel data offset outside the file\n"},
       {{"-o", at("keep.c"), at("huge.bmp")}, 1, at("huge.bmp") + ": file too large\n"},
+      {{"-o", at("keep.c"), at("fields.bmp")}, 1, at("fields.bmp") + ": bit-field bitmap not supported\n"},
+      {{"-o", at("keep.c"), at("jpeg.bmp")}, 1, at("jpeg.bmp") + ": bitmap holding a JPEG picture not supported\n"},
       {{"--map", at("none.map"), "-o", at("keep.c"), at("good.bmp")}, 1,
        at("none.map") + ": cannot open file: No such file or directory\n"},
       {{"--map", at("short.map"), "-o", at("keep.c"), at("good.bmp")}, 1, at("short.map") + ": map file shorter than 16384 bytes\n"},
