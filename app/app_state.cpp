@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/session.h"
 #include "sheet/sheet.h"
 
 HWND hwndMain = nullptr;
@@ -12,6 +13,7 @@ uint8_t* toolStripBlock = nullptr;
 int8_t viewMode = 0;
 int32_t dragActive = 0;
 std::string dropPath;
+int32_t wheelRest = 0;
 
 OPENFILENAME fileDialog;
 char bmpFileName[pathBufSize];
@@ -25,6 +27,8 @@ void ResetAppState() {
   viewMode = 0;
   dragActive = 0;
   dropPath.clear();
+  wheelRest = 0;
   memset(&fileDialog, 0, sizeof fileDialog);
   bmpFileName[0] = mapFileName[0] = cFileName[0] = datFileName[0] = 0;
+  ResetSessionState();
 }

@@ -6,7 +6,10 @@
 #include "platform/win.h"
 
 int main(int argc, char** argv) {
+  QtPrepareHighDpi();
   QApplication application(argc, argv);
   QtApplyLook();
+  QtLoadJapanese();
+  QtCatchEndSession();
   return WinMain(nullptr, nullptr, (char*)"", SW_SHOWDEFAULT);
 }

@@ -35,7 +35,9 @@ std::string RunCommand(const std::string& command) {
   return out;
 }
 
-void StartEditor(RunningEditor& e, const std::string& dir) {
+void StartEditor(RunningEditor& e, const std::string& dir) { StartEditorWith(e, dir, {}); }
+
+void StartEditorWith(RunningEditor& e, const std::string& dir, const std::vector<std::string>& env, int ratio) {
   const char* bin = getenv("DOTTARIO_BIN");
   if (!getenv("DISPLAY") || !bin) {
     ADD_FAILURE() << "end-to-end tests need DISPLAY and DOTTARIO_BIN (run them through scripts/test)";
@@ -49,6 +51,8 @@ void StartEditor(RunningEditor& e, const std::string& dir) {
     if (log) dup2(fileno(stdout), 2);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    for (const std::string& pair : env) putenv(strdup(pair.c_str()));
     execl(bin, bin, (char*)nullptr);
     _exit(127);
   }
@@ -62,7 +66,7 @@ void StartEditor(RunningEditor& e, const std::string& dir) {
   }
   e.window = id;
   // The first paint follows the map; wait until the red frame of the view area is there.
-  WaitForShot(e, [](const Shot& s) { return s.width > 300 && s.At(9, 100) == 0xFF0000; });
+  WaitForShot(e, [ratio](const Shot& s) { return s.width > 300 * ratio && s.At(9 * ratio, 100) == 0xFF0000; });
 }
 
 void StopEditor(RunningEditor& e) {
