@@ -8,9 +8,12 @@
 // the window's SAVE, cｿｰｽ and データ commands. It links only the layers below the window.
 //
 // All or nothing: every output is first written whole, by its writer, to a temporary file beside
-// its target; only when all of them are written are they moved into place, each by an atomic
-// exchange with the file it replaces, and a failure on the way exchanges back what was already
-// placed. So an error leaves every target as it was.
+// the file it replaces (a symbolic link followed to its target, as the window's writers do);
+// only when all of them are written are they moved into place, each by an atomic exchange with
+// the file it replaces, and a failure on the way exchanges back what was already placed. So an
+// error leaves every target as it was. A file that the window writes in place (one with other
+// hard links, or an owner this process cannot give back) is written last, by the window's own
+// file writer.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -26,6 +29,7 @@
 
 #include "export/export.h"
 #include "map/map.h"
+#include "platform/files.h"
 #include "sheet/sheet.h"
 #include "state/report.h"
 #include "state/state.h"
@@ -106,33 +110,10 @@ static int UsageError(const std::string& text) {
   return exitUsage;
 }
 
-// One line naming the file and the reason: the report's English text and, where the system gave
-// one, its own reason.
-// causeNotRegular stands for a target that is there but is no regular file (and no folder).
-const int causeNotRegular = -1;
-
+// One line naming the file and the reason: the report's English text, which ends with the
+// system's cause where there is one.
 static void FileError(const char* path, const Report& report) {
-  if (report.cause == causeNotRegular)
-    fprintf(stderr, "%s: %s: %s: not a regular file\n", program, path, ReportEnglish(report));
-  else if (report.cause != 0)
-    fprintf(stderr, "%s: %s: %s: %s\n", program, path, ReportEnglish(report), strerror(report.cause));
-  else
-    fprintf(stderr, "%s: %s: %s\n", program, path, ReportEnglish(report));
-}
-
-// The readers say that a file could not be opened but not why; the system tells it on a second
-// look, for the message only.
-static Report WithOpenCause(const char* path, Report report) {
-  if (report.fault != faultOpen || report.cause != 0) return report;
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    report.cause = errno;
-    return report;
-  }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) report.cause = EISDIR;
-  close(fd);
-  return report;
+  fprintf(stderr, "%s: %s: %s\n", program, path, ReportEnglish(report));
 }
 
 // ---- command line --------------------------------------------------------------------------------
@@ -140,15 +121,18 @@ static Report WithOpenCause(const char* path, Report report) {
 struct Output {
   const char* path;
   int kind;
-  std::string temp;  // the written temporary file beside the target; empty when none
-  int placed;        // how it was moved into place, one of the placed... names below
+  std::string target;  // the file path names, its symbolic links followed
+  std::string temp;    // the written temporary file beside the target; empty when none
+  int inPlace;         // the window writes this file in place: placed last, by WriteFileAtomic
+  int placed;          // how it was moved into place, one of the placed... names below
 };
 
 enum {
   placedNot = 0,
   placedExchanged,  // exchanged with the target it replaces, whose old content is now at temp
   placedNew,        // renamed to a name that did not exist
-  placedForGood,    // renamed over the target where no exchange is offered: cannot be put back
+  placedForGood,    // written where it cannot be put back: renamed over the target where no
+                    // exchange is offered, or written in place
 };
 
 struct Command {
@@ -193,8 +177,11 @@ static int IdentityOf(const char* path, FileId* id) {
 }
 
 static int SameFile(const char* a, const char* b) {
+  std::string ta, tb;
+  if (!ResolveLinks(a, &ta)) ta = a;
+  if (!ResolveLinks(b, &tb)) tb = b;
   FileId x, y;
-  if (!IdentityOf(a, &x) || !IdentityOf(b, &y)) return strcmp(a, b) == 0;
+  if (!IdentityOf(ta.c_str(), &x) || !IdentityOf(tb.c_str(), &y)) return ta == tb;
   return x.dev == y.dev && x.ino == y.ino && x.name == y.name;
 }
 
@@ -237,7 +224,7 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
       }
       if (name == "-o") {
         if (!*value) return UsageError("option '-o' needs a file name");
-        cmd->outputs.push_back({value, OutputKind(value), "", placedNot});
+        cmd->outputs.push_back({value, OutputKind(value), "", "", 0, placedNot});
       } else if (name == "--map") {
         if (cmd->map) return UsageError("option '--map' given twice");
         if (!*value) return UsageError("option '--map' needs a file name");
@@ -274,28 +261,40 @@ static std::string FolderOf(const char* path) {
   return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-// Writes one output to a new temporary file beside its target, with the permissions the target
-// will keep (its own when it is replaced, the usual ones for a new file).
+// Writes one output to a new temporary file beside the file it replaces, with the permission
+// bits, owner and group that file keeps (the usual permissions for a new file). The window's
+// refusals come first: a target that is no regular file, a read-only file, a file this process
+// may not write, a folder that does not exist.
 static Report WriteTemporary(Output* o) {
+  int fault = WriteFaultOf(o->kind);
+  if (!ResolveLinks(o->path, &o->target)) return Refused(fault, errno);
   struct stat st;
+  bool exists = lstat(o->target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Refused(fault, errno);
   mode_t mode;
-  if (stat(o->path, &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return Refused(WriteFaultOf(o->kind), S_ISDIR(st.st_mode) ? EISDIR : causeNotRegular);
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return Refused(fault, errNotAFile);
+    if ((st.st_mode & 0222) == 0) return Refused(fault, errReadOnlyFile);
+    if (faccessat(AT_FDCWD, o->target.c_str(), W_OK, AT_EACCESS) != 0) return Refused(fault, errno);
     mode = st.st_mode & 07777;
+    o->inPlace = st.st_nlink > 1;
   } else {
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
-  std::string dir = FolderOf(o->path);
+  std::string dir = FolderOf(o->target.c_str());
   std::string temp = (dir == "/" ? "" : dir) + "/.dottario-export-XXXXXX";
   int fd = mkstemp(temp.data());
-  if (fd < 0) return Refused(WriteFaultOf(o->kind), errno);
+  if (fd < 0) return Refused(fault, errno == ENOENT ? errNoFolder : errno);
   o->temp = temp;
   int set = fchmod(fd, mode);
   int cause = errno;
+  if (set == 0 && exists && (st.st_uid != geteuid() || st.st_gid != getegid()) &&
+      fchown(fd, st.st_uid, st.st_gid) != 0)
+    o->inPlace = 1;
   close(fd);
-  if (set != 0) return Refused(WriteFaultOf(o->kind), cause);
+  if (set != 0) return Refused(fault, cause);
   Report r = WriteKind(o->kind, temp.c_str());
   return r.result == 1 ? Done() : r;
 }
@@ -313,18 +312,36 @@ static int ExchangeNames(const char* a, const char* b) {
 }
 
 // Moves one written temporary file into place. A replaced target's old content stays at the
-// temporary name until every output is placed, so that it can be put back.
+// temporary name until every output is placed, so that it can be put back. A file the window
+// writes in place is handed to the window's file writer with the written bytes.
 static int Place(Output* o) {
+  const char* target = o->target.c_str();
+  if (o->inPlace) {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    int read = ReadFileBlock(o->temp.c_str(), (size_t)1 << 30, &data, &size);
+    int written = read == 1 && WriteFileAtomic(target, data, size) == 1;
+    int cause = errno;
+    free(data);
+    if (!written) {
+      errno = cause;
+      return -1;
+    }
+    unlink(o->temp.c_str());
+    o->temp.clear();
+    o->placed = placedForGood;
+    return 0;
+  }
   struct stat st;
-  int existed = lstat(o->path, &st) == 0;
+  int existed = lstat(target, &st) == 0;
   if (existed) {
-    if (ExchangeNames(o->temp.c_str(), o->path) == 0) {
+    if (ExchangeNames(o->temp.c_str(), target) == 0) {
       o->placed = placedExchanged;
       return 0;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
   }
-  if (rename(o->temp.c_str(), o->path) != 0) return -1;
+  if (rename(o->temp.c_str(), target) != 0) return -1;
   o->temp.clear();
   o->placed = existed ? placedForGood : placedNew;
   return 0;
@@ -334,8 +351,8 @@ static int Place(Output* o) {
 static void Undo(std::vector<Output>& outputs) {
   for (size_t k = outputs.size(); k-- > 0;) {
     Output& o = outputs[k];
-    if (o.placed == placedExchanged) ExchangeNames(o.temp.c_str(), o.path);
-    if (o.placed == placedNew) unlink(o.path);
+    if (o.placed == placedExchanged) ExchangeNames(o.temp.c_str(), o.target.c_str());
+    if (o.placed == placedNew) unlink(o.target.c_str());
     o.placed = placedNot;
     if (!o.temp.empty()) unlink(o.temp.c_str());
     o.temp.clear();
@@ -351,11 +368,15 @@ static int WriteAll(std::vector<Output>& outputs) {
       return exitFailed;
     }
   }
-  for (Output& o : outputs) {
-    if (Place(&o) != 0) {
-      FileError(o.path, Refused(WriteFaultOf(o.kind), errno));
-      Undo(outputs);
-      return exitFailed;
+  // Those that can be put back first, those written in place last.
+  for (int inPlace = 0; inPlace < 2; inPlace++) {
+    for (Output& o : outputs) {
+      if (o.inPlace != inPlace) continue;
+      if (Place(&o) != 0) {
+        FileError(o.path, Refused(WriteFaultOf(o.kind), errno));
+        Undo(outputs);
+        return exitFailed;
+      }
     }
   }
   // Every output is in place: the replaced contents go.
@@ -410,7 +431,7 @@ int main(int argc, char** argv) {
   // LOAD of the sheet, and the selection the window makes right after it.
   Report r = LoadBitmapFile(cmd.sheet, 1);
   if (r.result != 1) {
-    FileError(cmd.sheet, WithOpenCause(cmd.sheet, r));
+    FileError(cmd.sheet, r);
     return exitFailed;
   }
   curColour = PickColour(0, 0);
@@ -418,7 +439,7 @@ int main(int argc, char** argv) {
   if (cmd.map) {
     r = ReadMapFile(cmd.map);
     if (r.result != 1) {
-      FileError(cmd.map, WithOpenCause(cmd.map, r));
+      FileError(cmd.map, r);
       return exitFailed;
     }
   }

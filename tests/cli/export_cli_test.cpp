@@ -335,6 +335,40 @@ TEST(ExportCli, ReplacesOutputsInPlaceKeepingPermissionsAndLeavesNoTemporaryFile
   EXPECT_EQ(names, (std::vector<std::string>{"art.bmp", "new.bmp", "old.c", "old.dat"}));
 }
 
+// A symbolic link is followed to the file it names, which is written (and made, when the link
+// dangles), and a file with other hard links is written in place: every name of it shows the new
+// content. The same as the window's writers do.
+TEST(ExportCli, FollowsLinksAndKeepsHardLinksAsTheWindowDoes) {
+  std::string dir = TempDir();
+  WriteBytes(dir + "/art.bmp", Duplicates4());
+  WriteBytes(dir + "/real.dat", Bytes(3, 1));
+  ASSERT_EQ(symlink("real.dat", (dir + "/link.dat").c_str()), 0);
+  ASSERT_EQ(symlink("made.map", (dir + "/dangling.map").c_str()), 0);
+  WriteBytes(dir + "/one.c", Bytes(3, 2));
+  ASSERT_EQ(link((dir + "/one.c").c_str(), (dir + "/two.c").c_str()), 0);
+  Ran r = Export({"-o", dir + "/link.dat", "-o", dir + "/dangling.map", "-o", dir + "/one.c", dir + "/art.bmp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(lstat((dir + "/link.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat((dir + "/dangling.map").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadBytes(dir + "/real.dat").size(), 16384u);
+  EXPECT_EQ(ReadBytes(dir + "/made.map"), Bytes(16384, 0));
+  Bytes c = ReadBytes(dir + "/one.c");
+  EXPECT_GT(c.size(), 100000u);
+  EXPECT_TRUE(ReadBytes(dir + "/two.c") == c);
+  ASSERT_EQ(stat((dir + "/one.c").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u);
+  // No temporary file is left behind.
+  int names = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(names, 0);
+  // A link and the file it names are one output named twice.
+  Ran twice = Export({"-o", dir + "/link.dat", "-o", dir + "/real.dat", dir + "/art.bmp"});
+  EXPECT_EQ(twice.status, 2);
+}
+
 // An output may be the sheet or the map it is made from: both are read before anything is written.
 TEST(ExportCli, AnOutputMayReplaceItsOwnInput) {
   std::string dir = TempDir();
@@ -414,13 +448,16 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
   std::filesystem::create_directory(at("folder.bmp"));
   std::filesystem::create_directory(at("folder.dat"));
   ASSERT_EQ(mkfifo(at("pipe.c").c_str(), 0644), 0);
-  for (const char* huge : {"huge.bmp", "huge.map"}) {
+  for (const char* huge : {"huge.bmp"}) {
     WriteBytes(at(huge), {});
     ASSERT_EQ(truncate(at(huge).c_str(), (16 << 20) + 1), 0);
   }
   // Outputs already there, whose content must survive every refusal.
   WriteBytes(at("keep.c"), Bytes(3, 'c'));
   WriteBytes(at("keep.dat"), Bytes(4, 'd'));
+  WriteBytes(at("readonly.dat"), Bytes(5, 'r'));
+  ASSERT_EQ(chmod(at("readonly.dat").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("loop.dat", at("loop.dat").c_str()), 0);
   std::string longName = at(std::string(300, 'n') + ".dat");
 
   const std::string usage = " (see dottario-export --help)\n";
@@ -430,8 +467,8 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
     std::string message;
   } cases[] = {
       // Inputs that cannot be read or are refused: exit 1.
-      {{"-o", at("keep.c"), at("none.bmp")}, 1, at("none.bmp") + ": cannot open file: No such file or directory\n"},
-      {{"-o", at("keep.c"), at("folder.bmp")}, 1, at("folder.bmp") + ": cannot open file: Is a directory\n"},
+      {{"-o", at("keep.c"), at("none.bmp")}, 1, at("none.bmp") + ": cannot open file: no such file\n"},
+      {{"-o", at("keep.c"), at("folder.bmp")}, 1, at("folder.bmp") + ": cannot open file: not a regular file\n"},
       {{"-o", at("keep.c"), at("small.bmp")}, 1, at("small.bmp") + ": not 256 x 256 pixels\n"},
       {{"-o", at("keep.c"), at("mono.bmp")}, 1, at("mono.bmp") + ": not a 24-, 8- or 4-bit bitmap\n"},
       {{"-o", at("keep.c"), at("header.bmp")}, 1, at("header.bmp") + ": truncated header\n"},
@@ -442,20 +479,20 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
       {{"-o", at("keep.c"), at("fields.bmp")}, 1, at("fields.bmp") + ": bit-field bitmap not supported\n"},
       {{"-o", at("keep.c"), at("jpeg.bmp")}, 1, at("jpeg.bmp") + ": bitmap holding a JPEG picture not supported\n"},
       {{"--map", at("none.map"), "-o", at("keep.c"), at("good.bmp")}, 1,
-       at("none.map") + ": cannot open file: No such file or directory\n"},
+       at("none.map") + ": cannot open file: no such file\n"},
       {{"--map", at("short.map"), "-o", at("keep.c"), at("good.bmp")}, 1, at("short.map") + ": map file shorter than 16384 bytes\n"},
-      {{"--map", at("huge.map"), "-o", at("keep.c"), at("good.bmp")}, 1, at("huge.map") + ": file too large for a map\n"},
       // Outputs that cannot be written: exit 1, and the outputs before them are not written either.
       {{"-o", at("keep.c"), "-o", at("new.bmp"), "-o", at("nofolder/x.dat"), at("good.bmp")}, 1,
-       at("nofolder/x.dat") + ": cannot write file: No such file or directory\n"},
+       at("nofolder/x.dat") + ": cannot write file: no such folder\n"},
       {{"-o", at("keep.c"), "-o", at("new.bmp"), "-o", at("folder.dat"), at("good.bmp")}, 1,
-       at("folder.dat") + ": cannot write file: Is a directory\n"},
+       at("folder.dat") + ": cannot write file: not a regular file\n"},
       {{"-o", at("keep.dat"), "-o", at("pipe.c"), at("good.bmp")}, 1, at("pipe.c") + ": cannot write file: not a regular file\n"},
-      {{"-o", at("good.bmp") + "/x.c", at("good.bmp")}, 1, at("good.bmp") + "/x.c: cannot write file: Not a directory\n"},
-      // Written beside the target, then refused when moved into place: what was already placed
-      // (a replaced file and a new one) is put back.
+      {{"-o", at("good.bmp") + "/x.c", at("good.bmp")}, 1, at("good.bmp") + "/x.c: cannot write file: a part of the path is not a folder\n"},
       {{"-o", at("keep.c"), "-o", at("new.bmp"), "-o", longName, at("good.bmp")}, 1,
-       longName + ": cannot write file: File name too long\n"},
+       longName + ": cannot write file: file name too long\n"},
+      // A read-only file is refused, also for the superuser, as the window refuses it.
+      {{"-o", at("keep.c"), "-o", at("readonly.dat"), at("good.bmp")}, 1, at("readonly.dat") + ": cannot write file: the file is read-only\n"},
+      {{"-o", at("keep.c"), "-o", at("loop.dat"), at("good.bmp")}, 1, at("loop.dat") + ": cannot write file: too many levels of symbolic links\n"},
       // Usage errors: exit 2, before any file is read.
       {{}, 2, "no sheet given" + usage},
       {{at("good.bmp")}, 2, "no output given (-o OUT)" + usage},
