@@ -48,11 +48,13 @@ Report SaveBitmap16(const char* path, uint8_t* sheetBlock) {
     file[56 + 4 * k] = Pal[k] >> 16 & 0xFF;
   }
   // Pixel rows in the pixel area's own bottom-up order; a colour in no entry is written as 0.
+  IndexLookup lookup;
+  BuildIndexLookup(&lookup);
   for (int r = 0; r < ht; r++) {
     uint8_t* row = file + bmp16DataAt + stride * r;
     const uint32_t* src = px + (size_t)r * w;
     for (int x = 0; x < w; x++) {
-      int k = WrittenIndex(src[x]);
+      int k = WrittenIndex(lookup, src[x]);
       row[x / 2] |= (uint8_t)(x % 2 ? k : k << 4);
     }
   }

@@ -284,10 +284,12 @@ Report SavePng16(const char* path, uint8_t* sheetBlock) {
     return Refused(faultWrite);
   }
   // Top-down rows from the bottom-up pixel area, each pixel the index the bitmap writer uses.
+  IndexLookup lookup;
+  BuildIndexLookup(&lookup);
   for (int y = 0; y < ht; y++) {
     uint8_t* row = packed + stride * y;
     const uint32_t* src = px + (size_t)(ht - 1 - y) * w;
-    for (int x = 0; x < w; x++) row[x / 2] |= (uint8_t)(WrittenIndex(src[x]) << (x % 2 ? 0 : 4));
+    for (int x = 0; x < w; x++) row[x / 2] |= (uint8_t)(WrittenIndex(lookup, src[x]) << (x % 2 ? 0 : 4));
     rows[y] = row;
   }
   PngSink sink = {nullptr, 0, 0};

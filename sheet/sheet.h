@@ -49,9 +49,16 @@ int PalIndexOf(uint32_t colour);
 int ExchangedIndex(int e);
 // Palette entry written at position j of a listing in those outputs.
 uint32_t ExchangedPalEntry(int j);
-// The palette index the 16-colour writers put down for a pixel: PalIndexOf, and 0 for a colour
-// in no entry.
-int WrittenIndex(uint32_t colour);
+// The palette index the 16-colour writers (bitmap and PNG) put down for a pixel: PalIndexOf,
+// and 0 for a colour in no entry; found in one look-up for most pixels. The table holds, for
+// each combination of the three channels' high nibbles, the first entry with those nibbles; a
+// colour equal to that entry takes its index, any other (low bits that differ, or a later entry
+// sharing the nibbles) is searched the long way, so the answer is always PalIndexOf's.
+struct IndexLookup {
+  int8_t first[4096];
+};
+void BuildIndexLookup(IndexLookup* t);  // for Pal as it is now
+int WrittenIndex(const IndexLookup& t, uint32_t colour);
 
 // ---- bitmap reading and colour reduction -------------------------------------------------------
 
