@@ -179,7 +179,7 @@ void CopyAssets(const std::string& dir) {
   }
 }
 
-bool AnswerFileDialog(const std::string& title, const std::string& path, int filterDowns) {
+bool AnswerFileDialog(const std::string& title, const std::string& path) {
   std::string id = RunCommand("timeout 10 xdotool search --sync --onlyvisible --name " + Quoted(title) +
                               " 2>/dev/null | head -1");
   if (id.empty()) return false;
@@ -208,10 +208,6 @@ bool AnswerFileDialog(const std::string& title, const std::string& path, int fil
     i += length;
   }
   if (!ascii.empty()) RunCommand("xdotool type --delay 2 " + Quoted(ascii));
-  if (filterDowns > 0) {
-    RunCommand("xdotool key Tab");
-    for (int k = 0; k < filterDowns; k++) RunCommand("xdotool key Down");
-  }
   RunCommand("xdotool key Return");
   for (int waited = 0; waited < 5000; waited += 100) {
     if (RunCommand("xdotool search --onlyvisible --name " + Quoted(title) + " 2>/dev/null").empty()) return true;

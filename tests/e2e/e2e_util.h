@@ -73,9 +73,7 @@ int SheetViewDiffers(const Shot& s, const std::vector<uint32_t>& want, int x0, i
 
 // Waits for the visible file dialog with this title, gives it the keyboard, replaces its file name
 // with path and confirms with Return; true once the dialog has closed.
-// With filterDowns, the file type choice (one Tab from the name field) is first moved that many
-// entries down.
-bool AnswerFileDialog(const std::string& title, const std::string& path, int filterDowns = 0);
+bool AnswerFileDialog(const std::string& title, const std::string& path);
 // A path or text quoted for the shell.
 std::string Quoted(const std::string& text);
 // Waits until the file exists with exactly size bytes (size 0: with any bytes at all).

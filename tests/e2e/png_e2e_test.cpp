@@ -1,6 +1,5 @@
-// The real program under Xvfb with PNG sheets: SAVE through the real dialog, a bare name with
-// the PNG filter chosen, writes the 4-bit indexed PNG that the sheet layer writes for the same
-// sheet, ImageMagick reads it as the sheet
+// The real program under Xvfb with PNG sheets: SAVE through the real dialog writes the 4-bit
+// indexed PNG that the sheet layer writes for the same sheet, ImageMagick reads it as the sheet
 // on screen, LOAD takes a truecolour PNG and a real drag and drop an indexed one, each shown as
 // the sheet layer reads it.
 #include <gtest/gtest.h>
@@ -49,12 +48,12 @@ TEST(EndToEndPng, SaveLoadAndDropOfPngSheets) {
   ASSERT_FALSE(e.window.empty());
   ASSERT_EQ(st.sheet.width, 256);
 
-  // SAVE as a bare name with the PNG filter chosen: saved.png, the bytes the sheet layer writes
-  // for the start-up sheet, which ImageMagick sees as a 256 x 256 palette image of 4 bits and
-  // reads as the sheet on screen.
+  // SAVE under a name ending in .png: the bytes the sheet layer writes for the start-up sheet,
+  // which ImageMagick sees as a 256 x 256 palette image of 4 bits and reads as the sheet on
+  // screen. (A bare name with the PNG filter chosen is the Qt dialog test's case.)
   Save(e);
   std::string saved = st.dir + "/saved.png";
-  ASSERT_TRUE(AnswerFileDialog(saveTitle, st.dir + "/saved", 1));
+  ASSERT_TRUE(AnswerFileDialog(saveTitle, saved));
   ASSERT_TRUE(WaitForFile(saved, 0));
   std::vector<uint8_t> bytes = ReadBytes(saved);
   ASSERT_FALSE(SheetOf(st.dir + "/data.bmp", false).empty());
