@@ -18,6 +18,9 @@ extern uint8_t* toolStripBlock;// DibBuffer of the tool strip picture; null unti
 extern int8_t viewMode;        // sheet-view clipping: 0 whole, 1 top-left 224 x 144, 2 144 x 224
 extern int32_t dragActive;     // 1 from a left press in the view area until the release
 extern std::string dropPath;   // path of the file dropped last
+// The file named on the command line, opened at start in place of data.bmp (a .map file as the
+// map); empty for none. WinMain takes it from its command line.
+extern std::string startupFile;
 
 // Control ids (the trackbar has id 0 too, but reports through WM_HSCROLL).
 enum {

@@ -1,5 +1,5 @@
 // The application window's own state: window handles, the tool strip, the clipping mode, the
-// gesture flag, the drop path and the file dialog record with its four path buffers.
+// gesture flag, the drop path, the file named on the command line and the file dialog record with its four path buffers.
 #include <cstring>
 
 #include "app/app.h"
@@ -12,6 +12,7 @@ uint8_t* toolStripBlock = nullptr;
 int8_t viewMode = 0;
 int32_t dragActive = 0;
 std::string dropPath;
+std::string startupFile;
 
 OPENFILENAME fileDialog;
 char bmpFileName[pathBufSize];
@@ -25,6 +26,7 @@ void ResetAppState() {
   viewMode = 0;
   dragActive = 0;
   dropPath.clear();
+  startupFile.clear();
   memset(&fileDialog, 0, sizeof fileDialog);
   bmpFileName[0] = mapFileName[0] = cFileName[0] = datFileName[0] = 0;
 }
