@@ -35,8 +35,9 @@ std::string RunCommand(const std::string& command) {
   return out;
 }
 
-void StartEditor(RunningEditor& e, const std::string& dir) {
-  const char* bin = getenv("DOTTARIO_BIN");
+void StartEditor(RunningEditor& e, const std::string& dir, const std::vector<std::string>& args,
+                 const std::string& program) {
+  const char* bin = program.empty() ? getenv("DOTTARIO_BIN") : program.c_str();
   if (!getenv("DISPLAY") || !bin) {
     ADD_FAILURE() << "end-to-end tests need DISPLAY and DOTTARIO_BIN (run them through scripts/test)";
     return;
@@ -49,7 +50,10 @@ void StartEditor(RunningEditor& e, const std::string& dir) {
     if (log) dup2(fileno(stdout), 2);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    execl(bin, bin, (char*)nullptr);
+    std::vector<char*> argv = {(char*)bin};
+    for (const std::string& a : args) argv.push_back((char*)a.c_str());
+    argv.push_back(nullptr);
+    execv(bin, argv.data());
     _exit(127);
   }
   e.pid = pid;

@@ -26,9 +26,11 @@ struct Shot {
   }
 };
 
-// Starts the program (DOTTARIO_BIN) with dir as its working directory and waits until its window
-// is mapped and painted. Fails the test when there is no display or the window does not appear.
-void StartEditor(RunningEditor& e, const std::string& dir);
+// Starts the program (DOTTARIO_BIN, or bin when given) with dir as its working directory and the
+// arguments args, and waits until its window is mapped and painted. Fails the test when there is
+// no display or the window does not appear.
+void StartEditor(RunningEditor& e, const std::string& dir, const std::vector<std::string>& args = {},
+                 const std::string& bin = "");
 // Runs a shell command, returning its standard output (trailing newline removed).
 std::string RunCommand(const std::string& command);
 Shot Capture(const RunningEditor& e);
