@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
   // Qt sees the program's name only: FILE and the options are the editor's.
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  // The window's class (StartupWMClass of the menu entry) whatever name the program was started by.
+  QCoreApplication::setApplicationName(QStringLiteral("dottario"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(DOTTARIO_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral(DOTTARIO_APP_ID));
   QApplication::setWindowIcon(ProgramIcon());
   QtApplyLook();
