@@ -1,5 +1,6 @@
 // The application window's own state: window handles, the tool strip, the clipping mode, the
-// gesture flag, the drop path, the file named on the command line and the file dialog record with its four path buffers.
+// gesture flag, the drop path, the file named on the command line and the file dialog record
+// with its four path buffers.
 #include <cstring>
 
 #include "app/app.h"
