@@ -3,11 +3,16 @@
 # (scripts/package). Included at the end of the top CMakeLists.txt, so that every program's
 # target is there to be asked for. The program finds share/dottario/ from its own place
 # (bin/../share/dottario).
-install(TARGETS dottario RUNTIME DESTINATION bin)
+set(INSTALLED_PROGRAMS dottario)
 if(TARGET dottario-export)
-  install(TARGETS dottario-export RUNTIME DESTINATION bin)
+  list(APPEND INSTALLED_PROGRAMS dottario-export)
   set(DOTTARIO_PROVIDES_EXPORT "\n    <binary>dottario-export</binary>")
 endif()
+# The programs find their libraries where the system keeps them: no run path of their own (Qt's
+# project setup would give them one relative to the program, and a statically linked program has
+# none to change).
+set_target_properties(${INSTALLED_PROGRAMS} PROPERTIES INSTALL_RPATH "")
+install(TARGETS ${INSTALLED_PROGRAMS} RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_BINARY_DIR}/tool.tpt ${CMAKE_BINARY_DIR}/data.bmp DESTINATION share/dottario)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION share/icons)
 
