@@ -103,9 +103,18 @@ TEST(InstalledProgram, TreeHoldsTheProgramsAndDesktopFiles) {
       "share/icons/hicolor/scalable/apps/" + id + ".svg", "share/man/man1/dottario.1.gz"};
   for (int size : {16, 32, 48, 64, 128, 256})
     files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + id + ".png");
+  // The command-line export, where this build has it: the program and its manual page.
+  bool withExport = !ReadBytes(std::string(getenv("DOTTARIO_BUILD_DIR")) + "/dottario-export").empty();
+  if (withExport) {
+    files.push_back("bin/dottario-export");
+    files.push_back("share/man/man1/dottario-export.1.gz");
+  }
   for (const std::string& f : files) EXPECT_FALSE(ReadBytes(p + "/" + f).empty()) << f;
-  // The installed program is the one built, and it finds nothing of the build tree.
+  // The installed programs are the ones built.
   EXPECT_EQ(RunWithoutDisplay(p + "/bin/dottario", "--version").out, "dottario " DOTTARIO_VERSION "\n");
+  if (withExport) {
+    EXPECT_EQ(RunWithoutDisplay(p + "/bin/dottario-export", "--version").out, "dottario-export " DOTTARIO_VERSION "\n");
+  }
   std::string desktop = TextOf(p + "/share/applications/" + id + ".desktop");
   for (std::string line : std::vector<std::string>{"Exec=dottario %f", "TryExec=dottario", "Icon=" + id,
                                                     "StartupWMClass=dottario",
