@@ -51,7 +51,9 @@ uint32_t ExchangedPalEntry(int j);
 
 // ---- bitmap reading and colour reduction -------------------------------------------------------
 
-// Reads a 24-, 8- or 4-bit bitmap into a new sheet block. sheetRead 1: must be 256 x 256;
+// Reads a 24-, 8- or 4-bit bitmap into a new sheet block: any information header size in use
+// (12-byte OS/2 core, 40, 52, 56, 108, 124), uncompressed rows or, at 8 and 4 bits, RLE8 and RLE4
+// codes; bit fields, JPEG and PNG inside a bitmap are refused. sheetRead 1: must be 256 x 256;
 // otherwise a tool strip picture of at most 65536 pixels, bottom-up. Result 1 done, 0 refused:
 // the report says why and the store is left as it was, except that the refusal of a sheet's
 // size sets sheetWidth and sheetHeight to 256.

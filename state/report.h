@@ -13,6 +13,8 @@ enum Fault {
   // bitmaps
   faultHeaderCut, faultDepth, faultSheetSize, faultTopDown, faultBadSize, faultTooManyPixels,
   faultTableCut, faultPixelsOutside, faultPixelsCut,
+  // bitmaps as other programs write them: header kinds and compressions not read
+  faultHeaderKind, faultBitFields, faultJpegInside, faultPngInside, faultCompression, faultRleDepth,
   // map files
   faultMapTooLarge, faultMapShort,
   // writing
