@@ -18,6 +18,7 @@ extern uint8_t* toolStripBlock;// DibBuffer of the tool strip picture; null unti
 extern int8_t viewMode;        // sheet-view clipping: 0 whole, 1 top-left 224 x 144, 2 144 x 224
 extern int32_t dragActive;     // 1 from a left press in the view area until the release
 extern std::string dropPath;   // path of the file dropped last
+extern int32_t wheelRest;      // wheel turn over the view area not yet a whole notch
 // The file named on the command line, opened at start in place of data.bmp (a .map file as the
 // map); empty for none. WinMain takes it from its command line.
 extern std::string startupFile;
@@ -72,6 +73,7 @@ void OnLButtonDown(LPARAM lParam);
 void OnMouseMove(LPARAM lParam);
 void OnLButtonUp(LPARAM lParam);
 void OnRButtonDown(LPARAM lParam);
+void OnMouseWheel(WPARAM wParam, LPARAM lParam);  // over the view area: zoom in or out a notch
 int OnKeyDown(WPARAM wParam);          // 1 handled, 0 not a key of the editor
 void OnCommand(WPARAM wParam);
 void ArrowCommand(int dir);            // arrow key or button: shift the block or scroll the map

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/session.h"
 #include "sheet/sheet.h"
 
 HWND hwndMain = nullptr;
@@ -13,6 +14,7 @@ uint8_t* toolStripBlock = nullptr;
 int8_t viewMode = 0;
 int32_t dragActive = 0;
 std::string dropPath;
+int32_t wheelRest = 0;
 std::string startupFile;
 
 OPENFILENAME fileDialog;
@@ -27,7 +29,9 @@ void ResetAppState() {
   viewMode = 0;
   dragActive = 0;
   dropPath.clear();
+  wheelRest = 0;
   startupFile.clear();
   memset(&fileDialog, 0, sizeof fileDialog);
   bmpFileName[0] = mapFileName[0] = cFileName[0] = datFileName[0] = 0;
+  ResetSessionState();
 }

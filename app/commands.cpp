@@ -4,6 +4,7 @@
 
 #include "anim/anim.h"
 #include "app/app.h"
+#include "app/session.h"
 #include "edit/edit.h"
 #include "export/export.h"
 #include "map/map.h"
@@ -23,14 +24,23 @@ void SetFileDialogDefaults() {
   fileDialog.nFilterIndex = 1;
   fileDialog.nMaxFile = pathBufSize;
   fileDialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-  fileDialog.lpstrDefExt = "bmp";
+  fileDialog.lpstrDefExt = "bmp";  // each dialog sets its own kind's (DefaultExtension)
   // No initial folder: the first dialog of each kind opens in the working directory, later ones
   // where the remembered path points.
+}
+
+// The extension a dialog adds to a bare name: that of its filter's first pattern ("*.c" gives
+// "c"), so that a dialog never writes one kind of file under another kind's extension.
+static const char* DefaultExtension(const char* filter) {
+  const char* pattern = filter + strlen(filter) + 1;
+  const char* dot = strrchr(pattern, '.');
+  return dot ? dot + 1 : "";
 }
 
 static BOOL FileDialog(bool save, char* path, const char* filter) {
   fileDialog.lpstrFile = path;
   fileDialog.lpstrFilter = filter;
+  fileDialog.lpstrDefExt = DefaultExtension(filter);
   fileDialog.lpstrTitle = save ? saveTitle : openTitle;
   return save ? GetSaveFileName(&fileDialog) : GetOpenFileName(&fileDialog);
 }
@@ -45,27 +55,40 @@ static int ReadShown(const Report& report) {
 // cancels.
 static void LoadWithRetry() {
   if (mapMode) {
-    if (FileDialog(false, mapFileName, mapFilter))
-      while (!ReadShown(ReadMapFile(mapFileName)))
+    if (FileDialog(false, mapFileName, mapFilter)) {
+      bool read;
+      while (!(read = ReadShown(ReadMapFile(mapFileName))))
         if (!FileDialog(false, mapFileName, mapFilter)) break;
+      if (read) NoteMapKept();
+    }
     Refresh(refreshPaint);
     return;
   }
   if (FileDialog(false, bmpFileName, bmpFilter)) {
-    while (!ReadShown(LoadBitmapFile(bmpFileName, 1)))
+    bool read;
+    while (!(read = ReadShown(LoadBitmapFile(bmpFileName, 1))))
       if (!FileDialog(false, bmpFileName, bmpFilter)) break;
+    if (read) NoteSheetKept(bmpFileName);
     curColour = PickColour(0, 0);
   }
   Refresh(refreshMagnifier | refreshPaint);
 }
 
-// SAVE: the map file in map mode, the 16-colour bitmap in sheet mode.
+// SAVE: the map file in map mode, the 16-colour bitmap in sheet mode. What was saved is kept,
+// and its recovery copy goes.
 static void SaveCommand() {
   if (mapMode) {
-    if (FileDialog(true, mapFileName, mapFilter)) ShowReport(WriteMapFile(mapFileName));
+    if (!FileDialog(true, mapFileName, mapFilter)) return;
+    Report r = WriteMapFile(mapFileName);
+    ShowReport(r);
+    if (r.result == 1) NoteMapKept();
   } else {
-    if (FileDialog(true, bmpFileName, bmpFilter)) ShowReport(SaveBitmap16(bmpFileName, chrSheetBlock));
+    if (!FileDialog(true, bmpFileName, bmpFilter)) return;
+    Report r = SaveBitmap16(bmpFileName, chrSheetBlock);
+    ShowReport(r);
+    if (r.result == 1) NoteSheetKept(bmpFileName);
   }
+  TidyRecovery();
 }
 
 // The commands that work on the view block: mirror, copy and paste.

@@ -10,6 +10,8 @@
 #include "sheet/sheet.h"
 
 enum { keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40, keyI = 73, keyM = 77, keyO = 79 };
+enum { keyC = 67, keyS = 83, keyV = 86, keyZ = 90 };
+const int wheelNotch = 120;
 
 // Position relative to the view area's top-left corner, computed in 16 bits.
 static int AreaX(LPARAM l) { return (int16_t)(GET_X_LPARAM(l) - viewAreaX); }
@@ -192,7 +194,32 @@ void ModeCommand() {
   Refresh(refreshMagnifier | refreshPaint);
 }
 
+// The usual shortcuts, each the command of its button. The hex panel keeps its own keys: they
+// reach the window only while the panel does not have the focus.
+static int OnShortcut(int key) {
+  switch (key) {
+    case keyZ: OnCommand(idUndo); return 1;
+    case keyS: OnCommand(idSave); return 1;
+    case keyO: OnCommand(idLoad); return 1;
+    case keyC: OnCommand(idCopy); return 1;
+    case keyV: OnCommand(idPaste); return 1;
+    default: return 0;
+  }
+}
+
+// The wheel over the view area zooms as the keys I and O do, one step a notch.
+void OnMouseWheel(WPARAM wParam, LPARAM lParam) {
+  if (!InViewArea(AreaX(lParam), AreaY(lParam))) {
+    wheelRest = 0;
+    return;
+  }
+  wheelRest += (int16_t)HIWORD(wParam);
+  for (; wheelRest >= wheelNotch; wheelRest -= wheelNotch) ZoomCommand(1);
+  for (; wheelRest <= -wheelNotch; wheelRest += wheelNotch) ZoomCommand(0);
+}
+
 int OnKeyDown(WPARAM wParam) {
+  if (GetKeyState(VK_CONTROL) < 0 && OnShortcut(LOWORD(wParam))) return 1;
   switch (LOWORD(wParam)) {
     case keyLeft: ArrowCommand(shiftLeft); return 1;
     case keyRight: ArrowCommand(shiftRight); return 1;

@@ -34,6 +34,10 @@ const int levelTextX = 600;                // the level's hex digit beside each 
 const int zoomTextX = 10, viewTextX = 276, paletteTextX = 542, swapTextX = 640, statusTextY = 0;
 const int animTextX = 400, animTextY = 430;
 const int animLabelX = 269, animLabelY = 390;
+// The lines whose length changes are cleared as wide as their longest text: the mode line's map
+// form (36 half-width characters) and the animation line with 16/16 frames (17).
+const int statusCharWidth = 7, statusLineHeight = 15;
+const int zoomTextLongest = 36, animTextLongest = 17;
 
 // ---- the palette exchange buttons, to the right of the first width -------------------------------
 const int palSwapX = 650, palSwapY = 20, palSwapSide = 16;

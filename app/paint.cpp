@@ -14,12 +14,25 @@
 
 static void Text(HDC dc, int x, int y, const char* text) { TextOut(dc, x, y, text, (int)strlen(text)); }
 
+// A status line whose length changes: its box, as wide as its longest text (in half-width
+// characters), is cleared to the background first, so no tail of a longer earlier text stays.
+static void StatusLine(HDC dc, int x, int y, int longest, const char* text) {
+  HPEN white = CreatePen(PS_SOLID, 1, 0xFFFFFF);
+  HGDIOBJ previousPen = SelectObject(dc, white);
+  HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  Rectangle(dc, x, y, x + statusCharWidth * longest, y + statusLineHeight);
+  SelectObject(dc, previousBrush);
+  SelectObject(dc, previousPen);
+  DeleteObject(white);
+  Text(dc, x, y, text);
+}
+
 void DrawStatusTexts(HDC dc) {
   char buf[256];
   uint32_t entry = Pal[curIndex];
   Text(dc, swapTextX, statusTextY, "パレット交換");
   snprintf(buf, sizeof buf, "%d/%d  %4dmSEC  ", animIndex + 1, animCount, animInterval);
-  Text(dc, animTextX, animTextY, buf);
+  StatusLine(dc, animTextX, animTextY, animTextLongest, buf);
   Text(dc, animLabelX, animLabelY, "ｱﾆﾒ");
   snprintf(buf, sizeof buf, "%X ", (entry >> 20) & 0xF);
   Text(dc, levelTextX, levelBarY[chanRed], buf);
@@ -32,7 +45,7 @@ void DrawStatusTexts(HDC dc) {
              mapCurX, mapCurY);
   else
     snprintf(buf, sizeof buf, "Ocula x%2d (%3dx%3d)        ", magZoom, 256 / magZoom, 256 / magZoom);
-  Text(dc, zoomTextX, statusTextY, buf);
+  StatusLine(dc, zoomTextX, statusTextY, zoomTextLongest, buf);
   snprintf(buf, sizeof buf, "View x(%3d-%3d),y(%3d-%3d)  %3d    ", viewX0 / 16, (viewX1 - 1) / 16,
            viewY0 / 16, (viewY1 - 1) / 16, curTile);
   Text(dc, viewTextX, statusTextY, buf);

@@ -12,6 +12,7 @@
 #include "anim/anim.h"
 #include "app/app.h"
 #include "app/layout.h"
+#include "app/session.h"
 #include "edit/edit.h"
 #include "export/export.h"
 #include "map/map.h"
@@ -19,7 +20,7 @@
 
 static const char* const mainClassName = "CWindow";
 static const char* const mainTitle = "ドッタリオ";
-static const int outerWidth = 640, outerHeight = 480;  // the window's first size
+static const int outerWidth = 640, outerHeight = 480;  // the window's first size, also its smallest
 
 // ---- helpers shared by the handlers ------------------------------------------------------------
 
@@ -94,8 +95,8 @@ static bool StartupRead(const std::string& path, int sheetRead) {
 
 // The file named on the command line, read as LOAD reads it: a .map file into the map, which is
 // then shown in map mode, any other file into the sheet. A refusal shows the reader's message and
-// the start goes on without it; a file read is remembered for the next LOAD and SAVE. 1 when the
-// sheet was read, so that data.bmp is not needed.
+// the start goes on without it; a file read is remembered for the next LOAD and SAVE, as LOAD
+// remembers it. 1 when the sheet was read, so that data.bmp is not needed.
 static int OpenStartupFile() {
   if (startupFile.empty()) return 0;
   const char* path = startupFile.c_str();
@@ -105,8 +106,13 @@ static int OpenStartupFile() {
   ShowReport(r);
   if (r.result != 1) return 0;
   snprintf(isMap ? mapFileName : bmpFileName, pathBufSize, "%s", path);
-  if (isMap) ToggleMapMode();
-  return !isMap;
+  if (isMap) {
+    NoteMapKept();
+    ToggleMapMode();
+    return 0;
+  }
+  NoteSheetKept(path);  // the title names it
+  return 1;
 }
 
 static void LoadStartupFiles() {
@@ -187,6 +193,7 @@ static LRESULT OnCreate(HWND hwnd) {
   RenderMagnifier(viewX0, viewY0, magZoom);
   AllocUndoBuffer();
   CreateControls(hwnd);
+  StartSession();
   return DefWindowProc(hwnd, WM_CREATE, 0, 0);
 }
 
@@ -211,16 +218,23 @@ static void OnDropFiles(HDROP drop) {
   UINT length = DragQueryFile(drop, 0, nullptr, 0);
   dropPath.assign(length, '\0');
   DragQueryFile(drop, 0, dropPath.data(), length + 1);
-  ShowReport(LoadBitmapFile(dropPath.c_str(), 1));
+  Report r = LoadBitmapFile(dropPath.c_str(), 1);
+  ShowReport(r);
+  if (r.result == 1) NoteSheetKept(dropPath.c_str());
   curColour = PickColour(0, 0);
   RenderMagnifier(viewX0, viewY0, magZoom);
   DragFinish(drop);
   Repaint(TRUE);
 }
 
-LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  SyncViewRect();
-  SetFileDialogDefaults();
+// The close request: with unsaved changes only when the user confirms; the recovery copies go.
+static void OnClose(HWND hwnd) {
+  if (!ConfirmClose()) return;
+  RemoveRecovery();
+  DestroyWindow(hwnd);
+}
+
+static LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE:
       return OnCreate(hwnd);
@@ -254,9 +268,34 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDOWN:
       OnRButtonDown(lParam);
       return 0;
+    case WM_MOUSEWHEEL:
+      OnMouseWheel(wParam, lParam);
+      return 0;
+    case WM_GETMINMAXINFO:
+      ((MINMAXINFO*)lParam)->ptMinTrackSize = {outerWidth, outerHeight};
+      return 0;
+    case WM_CLOSE:
+      OnClose(hwnd);
+      return 0;
+    case WM_ENDSESSION:
+      // The program is being ended: what is unsaved is kept as recovery copies.
+      WriteRecovery();
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_TIMER:
+      if (wParam == recoveryTimerId) WriteRecovery();
+      return 0;
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }
+}
+
+LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  SyncViewRect();
+  SetFileDialogDefaults();
+  LRESULT result = OnMessage(hwnd, msg, wParam, lParam);
+  // Whatever the message changed shows in the title's unsaved mark.
+  if (msg != WM_PAINT && msg != WM_TIMER) ShowTitle();
+  return result;
 }
 
 // ---- start-up and the loop ---------------------------------------------------------------------
@@ -308,5 +347,6 @@ int RunMessageLoop() {
 int WinMain(HINSTANCE, HINSTANCE, char* commandLine, int showCmd) {
   startupFile = commandLine ? commandLine : "";
   if (!CreateMainWindow(showCmd)) return 1;
+  OfferRecovery();
   return RunMessageLoop();
 }

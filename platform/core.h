@@ -22,6 +22,7 @@ struct Window {
   bool visible = false;
   bool enabled = true;
   bool acceptsDrops = false;
+  int minWidth = 0, minHeight = 0;  // main window: the smallest outer size (WM_GETMINMAXINFO)
   // main window
   std::vector<uint32_t> framebuffer;  // client area, 0x00RRGGBB, row-major from the top
   int fbWidth = 0, fbHeight = 0;
@@ -47,6 +48,8 @@ extern RECT clipRect;
 
 // Called by backends when input arrives.
 void PlatformPostPointer(Window* w, UINT msg, int x, int y);  // client coordinates, clamped
+void PlatformPostKey(Window* w, int virtualKey, bool ctrl);   // WM_KEYDOWN, Ctrl held or not
+void PlatformPostWheel(Window* w, int delta, int x, int y);   // WM_MOUSEWHEEL at a client point
 void PlatformResizeClient(Window* w, int width, int height);
 void PlatformPostDrop(Window* w, const std::vector<std::string>& paths);
 bool PlatformMessagePending();   // a queued message or a due WM_PAINT
@@ -68,6 +71,9 @@ void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text);
 // up to that long for an event when none is waiting; < 0: wait until one arrives.
 void BackendPoll(int waitMs);
 void BackendMessageBox(Window* owner, const std::string& text, const std::string& title);
+// A two-button question; true for the first button.
+bool BackendQuestion(Window* owner, const std::string& text, const std::string& title,
+                     const std::string& okLabel, const std::string& cancelLabel, bool defaultOk);
 BOOL BackendFileDialog(OPENFILENAME* ofn, bool save);
 POINT BackendClientOrigin(Window* w);   // screen position of client (0, 0)
 POINT BackendCursorPos();

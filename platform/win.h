@@ -59,6 +59,15 @@ struct MSG {
   POINT pt;
 };
 
+// WM_GETMINMAXINFO: the window procedure fills in the smallest outer size the user may give it.
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+
 struct PAINTSTRUCT {
   HDC hdc;
   BOOL fErase;
@@ -128,13 +137,19 @@ enum : UINT {
   WM_PAINT = 0x000F,
   WM_CLOSE = 0x0010,
   WM_QUIT = 0x0012,
+  WM_ENDSESSION = 0x0016,     // the session ends (SIGTERM, SIGHUP); DefWindowProc destroys the window
+  WM_GETMINMAXINFO = 0x0024,  // sent once before WM_CREATE, lParam a MINMAXINFO*
   WM_KEYDOWN = 0x0100,
   WM_COMMAND = 0x0111,
+  WM_TIMER = 0x0113,          // wParam the timer's id
   WM_HSCROLL = 0x0114,
   WM_MOUSEMOVE = 0x0200,
   WM_LBUTTONDOWN = 0x0201,
   WM_LBUTTONUP = 0x0202,
   WM_RBUTTONDOWN = 0x0204,
+  // wParam: the wheel's turn in its high word (signed, 120 a notch, positive away from the user);
+  // lParam: the pointer in client coordinates, like the other pointer messages.
+  WM_MOUSEWHEEL = 0x020A,
   WM_DROPFILES = 0x0233,
   WM_USER = 0x0400,
   TBM_GETPOS = WM_USER,
@@ -168,6 +183,11 @@ enum : UINT {
   OFN_OVERWRITEPROMPT = 0x0002,
   OFN_HIDEREADONLY = 0x0004,
   MB_OK = 0x0000,
+  MB_DEFBUTTON1 = 0x0000,
+  MB_DEFBUTTON2 = 0x0100,
+  IDOK = 1,
+  IDCANCEL = 2,
+  VK_CONTROL = 0x11,
   SW_SHOWDEFAULT = 10,
   PS_SOLID = 0,
   WHITE_BRUSH = 0,
@@ -211,6 +231,16 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL SetWindowText(HWND hwnd, const char* text);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+// A question with two answers, labelled okLabel and cancelLabel: IDOK for the first, IDCANCEL for
+// the second (also Escape or closing the box). type MB_DEFBUTTON2 makes the second the default.
+int MessageBoxButtons(HWND owner, const char* text, const char* caption, const char* okLabel,
+                      const char* cancelLabel, UINT type);
+// The state of a key as of the message last taken from the queue: negative while it was down.
+// Only VK_CONTROL is known.
+short GetKeyState(int virtualKey);
+// A WM_TIMER with the id every interval milliseconds, to the window; the same id replaces it.
+UINT SetTimer(HWND hwnd, UINT id, UINT intervalMs, void* unused);
+BOOL KillTimer(HWND hwnd, UINT id);
 BOOL GetCursorPos(POINT* pt);
 BOOL ClipCursor(const RECT* screenRect);
 HICON LoadIcon(HINSTANCE instance, const char* name);

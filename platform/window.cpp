@@ -15,6 +15,17 @@ static std::map<std::string, WNDCLASS> classes;
 static std::deque<MSG> queue;
 static bool quitPosted = false;
 static int quitCode = 0;
+static bool ctrlOfLastMessage = false;  // GetKeyState(VK_CONTROL) as of the message last taken
+
+// WM_KEYDOWN's lParam carries whether Ctrl was held in this bit (the layer's own choice).
+static const LPARAM keyCtrlBit = (LPARAM)1 << 28;
+
+struct Timer {
+  HWND hwnd;
+  UINT id;
+  DWORD interval, due;
+};
+static std::vector<Timer> timers;
 
 static bool Alive(HWND w) {
   return w && std::find(platformWindows.begin(), platformWindows.end(), w) != platformWindows.end();
@@ -32,8 +43,10 @@ void PlatformResetAll() {
   platformWindows.clear();
   classes.clear();
   queue.clear();
+  timers.clear();
   quitPosted = false;
   quitCode = 0;
+  ctrlOfLastMessage = false;
   clipActive = false;
 }
 
@@ -86,6 +99,13 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
   w->width = width;
   w->height = height;
   platformWindows.push_back(w);
+  if (w->kind == kindMain) {
+    // As on Win32 the procedure hears WM_GETMINMAXINFO first; the backend keeps the smallest size.
+    MINMAXINFO limits = {};
+    w->proc(w, WM_GETMINMAXINFO, 0, (LPARAM)&limits);
+    w->minWidth = limits.ptMinTrackSize.x;
+    w->minHeight = limits.ptMinTrackSize.y;
+  }
   BackendCreateWindow(w);  // a main window's backend sets its client size
   if (w->kind == kindMain) {
     w->framebuffer.assign((size_t)w->fbWidth * w->fbHeight, w->background);
@@ -112,6 +132,8 @@ BOOL DestroyWindow(HWND hwnd) {
   platformWindows.erase(std::find(platformWindows.begin(), platformWindows.end(), hwnd));
   queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
               queue.end());
+  timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+               timers.end());
   delete hwnd;
   return TRUE;
 }
@@ -122,6 +144,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
       DragFinish((HDROP)wParam);
       return 0;
     case WM_CLOSE:
+    case WM_ENDSESSION:
       DestroyWindow(hwnd);
       return 0;
     case WM_PAINT: {
@@ -184,12 +207,56 @@ void PostQuitMessage(int exitCode) {
   quitCode = exitCode;
 }
 
+void PlatformPostKey(Window* w, int virtualKey, bool ctrl) {
+  PostMessage(w, WM_KEYDOWN, (WPARAM)virtualKey, ctrl ? keyCtrlBit : 0);
+}
+
+void PlatformPostWheel(Window* w, int delta, int x, int y) {
+  PostMessage(w, WM_MOUSEWHEEL, (WPARAM)(uint16_t)(int16_t)delta << 16, MAKELPARAM(x, y));
+}
+
+short GetKeyState(int virtualKey) {
+  return virtualKey == VK_CONTROL && ctrlOfLastMessage ? (short)0x8000 : 0;
+}
+
+// ---- timers ------------------------------------------------------------------------------------
+
+static bool Due(DWORD due, DWORD now) { return (int32_t)(now - due) >= 0; }
+
+UINT SetTimer(HWND hwnd, UINT id, UINT intervalMs, void*) {
+  if (!Alive(hwnd) || id == 0) return 0;
+  KillTimer(hwnd, id);
+  DWORD interval = std::max<UINT>(intervalMs, 1);
+  timers.push_back({hwnd, id, interval, GetTickCount() + interval});
+  return id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT id) {
+  auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  if (it == timers.end()) return FALSE;
+  timers.erase(it);
+  return TRUE;
+}
+
+// How long a wait may last before the next timer is due: -1 with no timer.
+static int TimerWaitMs() {
+  if (timers.empty()) return -1;
+  DWORD now = GetTickCount();
+  int32_t soonest = INT32_MAX;
+  for (const Timer& t : timers) soonest = std::min(soonest, (int32_t)(t.due - now));
+  return std::max(soonest, (int32_t)1);
+}
+
 // The next message as GetMessage would take it: queued input first, then the quit message,
-// then a paint of an invalid window.
+// then a paint of an invalid window, then a due timer (as on Win32, timers come last and a late
+// timer gives one message however many intervals it missed).
 static bool NextMessage(MSG* msg, bool remove) {
   if (!queue.empty()) {
     *msg = queue.front();
-    if (remove) queue.pop_front();
+    if (remove) {
+      queue.pop_front();
+      if (msg->message == WM_KEYDOWN) ctrlOfLastMessage = (msg->lParam & keyCtrlBit) != 0;
+    }
     return true;
   }
   if (quitPosted) {
@@ -201,6 +268,13 @@ static bool NextMessage(MSG* msg, bool remove) {
     if (w->kind == kindMain && w->invalid) {
       *msg = {w, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
       return true;  // a paint stays due until BeginPaint validates the window
+    }
+  DWORD now = GetTickCount();
+  for (Timer& t : timers)
+    if (Due(t.due, now)) {
+      *msg = {t.hwnd, WM_TIMER, (WPARAM)t.id, 0, now, {0, 0}};
+      if (remove) t.due = now + t.interval;
+      return true;
     }
   return false;
 }
@@ -218,7 +292,7 @@ BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
 
 BOOL GetMessage(MSG* msg, HWND, UINT, UINT) {
   BackendPoll(0);
-  while (!NextMessage(msg, true)) BackendPoll(-1);
+  while (!NextMessage(msg, true)) BackendPoll(TimerWaitMs());
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -230,7 +304,7 @@ LRESULT DispatchMessage(const MSG* msg) {
 }
 
 BOOL WaitMessage() {
-  while (!PlatformMessagePending()) BackendPoll(-1);
+  while (!PlatformMessagePending()) BackendPoll(TimerWaitMs());
   return TRUE;
 }
 
@@ -282,7 +356,15 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT) {
   BackendMessageBox(Alive(owner) ? owner : nullptr, text ? text : "", caption ? caption : "");
-  return 1;  // IDOK
+  return IDOK;
+}
+
+int MessageBoxButtons(HWND owner, const char* text, const char* caption, const char* okLabel,
+                      const char* cancelLabel, UINT type) {
+  bool ok = BackendQuestion(Alive(owner) ? owner : nullptr, text ? text : "", caption ? caption : "",
+                            okLabel ? okLabel : "", cancelLabel ? cancelLabel : "",
+                            (type & MB_DEFBUTTON2) == 0);
+  return ok ? IDOK : IDCANCEL;
 }
 
 HICON LoadIcon(HINSTANCE, const char*) { return nullptr; }

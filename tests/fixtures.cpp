@@ -19,7 +19,14 @@
 #include "sheet/sheet.h"
 #include "state/state.h"
 
+// Recovery copies of the tests go to a scratch folder of their own, never the user's state.
+static const bool stateDirSet = [] {
+  setenv("XDG_STATE_HOME", (TempDir() + "/state").c_str(), 1);
+  return true;
+}();
+
 void ResetEditorState() {
+  (void)stateDirSet;
   HeadlessReset();
   ResetSharedState();
   ResetSheetState();

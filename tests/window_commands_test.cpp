@@ -201,16 +201,17 @@ TEST(WindowDialogs, TitlesFiltersFixedFieldsAndFourRememberedPaths) {
     const char* title;
     const char* filter;
     std::string initialPath;
+    const char* defExt;  // each kind's own extension, added to a bare name
   } steps[] = {
-      {0, idSave, bmp, true, saveTitle, bmpFilter, ""},
-      {0, idLoad, "", false, openTitle, bmpFilter, bmp},
-      {0, idCSource, c, true, saveTitle, cFilter, ""},
-      {0, idChrData, dat, true, saveTitle, datFilter, ""},
-      {1, idSave, map, true, saveTitle, mapFilter, ""},
-      {1, idLoad, "", false, openTitle, mapFilter, map},
-      {1, idCSource, "", true, saveTitle, cFilter, c},
-      {0, idChrData, "", true, saveTitle, datFilter, dat},
-      {0, idSave, "", true, saveTitle, bmpFilter, bmp},
+      {0, idSave, bmp, true, saveTitle, bmpFilter, "", "bmp"},
+      {0, idLoad, "", false, openTitle, bmpFilter, bmp, "bmp"},
+      {0, idCSource, c, true, saveTitle, cFilter, "", "c"},
+      {0, idChrData, dat, true, saveTitle, datFilter, "", "dat"},
+      {1, idSave, map, true, saveTitle, mapFilter, "", "map"},
+      {1, idLoad, "", false, openTitle, mapFilter, map, "map"},
+      {1, idCSource, "", true, saveTitle, cFilter, c, "c"},
+      {0, idChrData, "", true, saveTitle, datFilter, dat, "dat"},
+      {0, idSave, "", true, saveTitle, bmpFilter, bmp, "bmp"},
   };
   size_t n = 0;
   for (const Step& s : steps) {
@@ -224,7 +225,7 @@ TEST(WindowDialogs, TitlesFiltersFixedFieldsAndFourRememberedPaths) {
     EXPECT_EQ(d.save, s.save);
     EXPECT_EQ(d.title, s.title);
     EXPECT_EQ(d.filter, s.filter);
-    EXPECT_EQ(d.defExt, "bmp");
+    EXPECT_EQ(d.defExt, s.defExt);
     EXPECT_EQ(d.flags, 6u);
     EXPECT_EQ(d.initialPath, s.initialPath);
   }

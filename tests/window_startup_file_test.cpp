@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/session.h"
 #include "map/map.h"
 #include "platform/headless/headless.h"
 #include "sheet/sheet.h"
@@ -77,6 +78,9 @@ TEST(WindowStartupFile, BitmapsOpenAsTheSheetInPlaceOfDataBmp) {
     EXPECT_EQ(curColour, SheetPixel(0, 0));
     EXPECT_EQ(mapMode, 0);
     EXPECT_STREQ(bmpFileName, path.c_str());  // the next LOAD and SAVE start from it
+    // The title names it, with nothing unsaved, as after LOAD.
+    EXPECT_EQ(HeadlessTextOf(HeadlessMainWindow()), std::string(name) + " - ドッタリオ");
+    EXPECT_EQ(UnsavedChanges(), 0);
     EXPECT_EQ(HeadlessPixel(276 + 100, 20 + 100), SheetPixel(100, 100));
   }
 }
@@ -99,6 +103,7 @@ TEST(WindowStartupFile, MapFilesOpenAsTheMapInMapMode) {
     EXPECT_EQ(SheetNow(), dataSheet);  // the sheet is still the starting one
     EXPECT_STREQ(mapFileName, path.c_str());
     EXPECT_EQ(bmpFileName[0], 0);
+    EXPECT_EQ(UnsavedChanges(), 0);
   }
 }
 

@@ -12,6 +12,8 @@ void PlatformResetAll();
 static std::vector<RecordedText> paintTexts, lastPaintTexts;
 static std::vector<RecordedMessageBox> messageBoxes;
 static std::vector<RecordedDialog> dialogs;
+static std::vector<RecordedQuestion> questions;
+static std::deque<bool> questionAnswers;
 static std::deque<std::string> dialogAnswers;
 static int paintCount = 0;
 static DWORD clockMs = 1000;
@@ -52,6 +54,15 @@ void BackendMessageBox(Window*, const std::string& text, const std::string& titl
   messageBoxes.push_back({text, title});
 }
 
+bool BackendQuestion(Window*, const std::string& text, const std::string& title,
+                     const std::string& okLabel, const std::string& cancelLabel, bool defaultOk) {
+  questions.push_back({text, title, okLabel, cancelLabel, defaultOk});
+  if (questionAnswers.empty()) return true;
+  bool ok = questionAnswers.front();
+  questionAnswers.pop_front();
+  return ok;
+}
+
 BOOL BackendFileDialog(OPENFILENAME* ofn, bool save) {
   RecordedDialog d;
   d.save = save;
@@ -86,6 +97,8 @@ void HeadlessReset() {
   messageBoxes.clear();
   dialogs.clear();
   dialogAnswers.clear();
+  questions.clear();
+  questionAnswers.clear();
   paintCount = 0;
   clockMs = 1000;
   cursor = {0, 0};
@@ -131,7 +144,15 @@ void HeadlessLeftUp(int x, int y) { Pointer(WM_LBUTTONUP, x, y); }
 void HeadlessRightDown(int x, int y) { Pointer(WM_RBUTTONDOWN, x, y); }
 
 void HeadlessKey(int virtualKey) {
-  if (Window* w = PlatformMainWindow()) PostMessage(w, WM_KEYDOWN, (WPARAM)virtualKey, 0);
+  if (Window* w = PlatformMainWindow()) PlatformPostKey(w, virtualKey, false);
+}
+
+void HeadlessCtrlKey(int virtualKey) {
+  if (Window* w = PlatformMainWindow()) PlatformPostKey(w, virtualKey, true);
+}
+
+void HeadlessWheel(int x, int y, int delta) {
+  if (Window* w = PlatformMainWindow()) PlatformPostWheel(w, delta, x, y);
 }
 
 void HeadlessClick(int controlId) {
@@ -163,6 +184,10 @@ void HeadlessClose() {
   if (Window* w = PlatformMainWindow()) PostMessage(w, WM_CLOSE, 0, 0);
 }
 
+void HeadlessEndSession() {
+  if (Window* w = PlatformMainWindow()) PostMessage(w, WM_ENDSESSION, TRUE, 0);
+}
+
 bool HeadlessRunUntilIdle() {
   MSG m;
   while (PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -177,6 +202,8 @@ void HeadlessQueueDialogAnswer(const std::string& path) { dialogAnswers.push_bac
 const std::vector<RecordedDialog>& HeadlessDialogs() { return dialogs; }
 const std::vector<RecordedMessageBox>& HeadlessMessageBoxes() { return messageBoxes; }
 void HeadlessClearMessageBoxes() { messageBoxes.clear(); }
+void HeadlessQueueQuestionAnswer(bool ok) { questionAnswers.push_back(ok); }
+const std::vector<RecordedQuestion>& HeadlessQuestions() { return questions; }
 
 uint32_t HeadlessPixel(int x, int y) {
   Window* w = PlatformMainWindow();

@@ -25,6 +25,11 @@ struct RecordedMessageBox {
   std::string text, title;
 };
 
+struct RecordedQuestion {
+  std::string text, title, okLabel, cancelLabel;
+  bool defaultOk;
+};
+
 struct RecordedDialog {
   bool save;
   std::string title;
@@ -55,10 +60,13 @@ void HeadlessLeftDown(int x, int y);
 void HeadlessLeftUp(int x, int y);
 void HeadlessRightDown(int x, int y);
 void HeadlessKey(int virtualKey);
+void HeadlessCtrlKey(int virtualKey);       // the key with Ctrl held
+void HeadlessWheel(int x, int y, int delta); // a wheel turn over a client point (120 a notch)
 void HeadlessClick(int controlId);          // a push button of the main window
 void HeadlessMoveTrackbar(int pos);
 void HeadlessDrop(const std::vector<std::string>& paths);
 void HeadlessClose();                       // the window's close request
+void HeadlessEndSession();                  // the session ends (what SIGTERM and SIGHUP bring)
 
 // Dispatches queued messages (and due paints) until none is left. Returns false when the quit
 // message was taken.
@@ -69,6 +77,10 @@ bool HeadlessRunUntilIdle();
 void HeadlessQueueDialogAnswer(const std::string& path);
 const std::vector<RecordedDialog>& HeadlessDialogs();
 const std::vector<RecordedMessageBox>& HeadlessMessageBoxes();
+// Scripted questions (MessageBoxButtons): each answer is used by the next question, true for the
+// first button. A question with no scripted answer takes its first button.
+void HeadlessQueueQuestionAnswer(bool ok);
+const std::vector<RecordedQuestion>& HeadlessQuestions();
 void HeadlessClearMessageBoxes();
 
 // The framebuffer, 0x00RRGGBB (top byte masked).

@@ -1,15 +1,23 @@
 // The Qt 6 Widgets backend of the window layer: the main window is a top-level widget whose
 // whole area shows the window's framebuffer; buttons, the edit control and the trackbar are real
 // Qt widgets at the records' positions. Widget events become messages in the layer's queue.
+#include <errno.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,8 +25,11 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -28,10 +39,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSlider>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -65,6 +81,79 @@ int VirtualKeyOf(int key) {
   return 0;
 }
 
+// ---- device pixels -----------------------------------------------------------------------------
+
+// The device position of the last pointer event the X server sent, read before Qt converts it to
+// logical pixels (which it rounds).
+struct NativePointer {
+  unsigned long window = 0;
+  double x = 0, y = 0;
+};
+NativePointer lastNativePointer;
+
+class PointerFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit PointerFilter(int opcode) : inputOpcode(opcode) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type == "xcb_generic_event_t") {
+      NativePointer p;
+      if (X11PointerEventPosition(message, inputOpcode, &p.window, &p.x, &p.y)) lastNativePointer = p;
+    }
+    return false;
+  }
+
+ private:
+  int inputOpcode;
+};
+
+void* X11Display();
+
+// The logical pixel that contains a pointer position: at a device pixel ratio of 2 a logical
+// pixel is a 2 x 2 block of device pixels and each of the four maps to it (floor, never round).
+// On X11 the device position of the same event is divided and floored; elsewhere Qt's logical
+// position is floored.
+QPoint LogicalPixel(const QWidget* widget, const QPointF& p) {
+  qreal ratio = widget->devicePixelRatioF();
+  const NativePointer& n = lastNativePointer;
+  if (ratio != 1.0 && n.window == (unsigned long)widget->winId() &&
+      std::abs(n.x / ratio - p.x()) <= 1.0 && std::abs(n.y / ratio - p.y()) <= 1.0)
+    return QPoint((int)std::floor(n.x / ratio), (int)std::floor(n.y / ratio));
+  return QPoint((int)std::floor(p.x()), (int)std::floor(p.y()));
+}
+
+// A text as drawn into the framebuffer, kept to be drawn again at full resolution when the window
+// is shown at a device pixel ratio above 1 (the framebuffer itself holds logical pixels). The box's
+// pixels as the text left them tell whether it is still shown: anything drawn over it since then
+// leaves it to the framebuffer.
+struct TextRun {
+  QRect box;       // the text's white box, inside the framebuffer
+  QPoint origin;   // where the text starts (its box's corner before the clip)
+  QString text;
+  std::vector<uint32_t> pixels;
+};
+const size_t textRunLimit = 64;
+
+QFont* GlyphFont() {
+  // Kept for the whole run and never destroyed: a QFont must not outlive the application object.
+  static QFont* font = [] {
+    auto* f = new QFont(QStringLiteral("IPAGothic"));
+    f->setPixelSize(glyphPixelSize);
+    f->setStyleStrategy(QFont::NoAntialias);
+    return f;
+  }();
+  return font;
+}
+
+std::vector<uint32_t> BoxPixels(const Window* w, const QRect& box) {
+  std::vector<uint32_t> out;
+  out.reserve((size_t)box.width() * box.height());
+  for (int row = box.top(); row <= box.bottom(); row++) {
+    const uint32_t* p = w->framebuffer.data() + (size_t)row * w->fbWidth;
+    out.insert(out.end(), p + box.left(), p + box.right() + 1);
+  }
+  return out;
+}
+
 // ---- the main window ---------------------------------------------------------------------------
 
 class MainWidget : public QWidget {
@@ -93,11 +182,48 @@ class MainWidget : public QWidget {
     // Whatever lies beyond the framebuffer (only for a moment while resizing) is background.
     QRegion rest = QRegion(area).subtracted(QRegion(shown));
     for (const QRect& r : rest) painter.fillRect(r, Qt::white);
+    PresentTextsSharp(painter, area);
+  }
+
+ public:
+  // A text was drawn into the framebuffer: it replaces the runs whose boxes it covers.
+  void NoteText(const QRect& box, const QPoint& origin, const QString& text) {
+    texts.erase(std::remove_if(texts.begin(), texts.end(),
+                               [&](const TextRun& t) { return t.box.intersects(box); }),
+                texts.end());
+    if (texts.size() >= textRunLimit) texts.erase(texts.begin());
+    texts.push_back({box, origin, text, BoxPixels(record, box)});
+  }
+
+ protected:
+  // At a device pixel ratio above 1 the texts still shown are drawn again over their scaled
+  // pixels at full resolution, in the same font, black on the same white box.
+  void PresentTextsSharp(QPainter& painter, const QRect& area) {
+    if (devicePixelRatioF() <= 1.0 || texts.empty()) return;
+    QRect frame(0, 0, record->fbWidth, record->fbHeight);
+    painter.setFont(*GlyphFont());
+    painter.setPen(Qt::black);
+    static const int ascent = QFontMetrics(*GlyphFont()).ascent();
+    for (size_t i = 0; i < texts.size();) {
+      const TextRun& t = texts[i];
+      if (!frame.contains(t.box) || BoxPixels(record, t.box) != t.pixels) {
+        texts.erase(texts.begin() + (std::ptrdiff_t)i);
+        continue;
+      }
+      if (t.box.intersects(area)) {
+        painter.save();
+        painter.setClipRect(t.box);
+        painter.fillRect(t.box, Qt::white);
+        painter.drawText(t.origin.x(), t.origin.y() + ascent, t.text);
+        painter.restore();
+      }
+      i++;
+    }
   }
 
   void mousePressEvent(QMouseEvent* event) override {
     setFocus(Qt::MouseFocusReason);  // a click in the client area takes the keys back
-    QPoint p = event->position().toPoint();
+    QPoint p = LogicalPixel(this, event->position());
     if (event->button() == Qt::LeftButton)
       PlatformPostPointer(record, WM_LBUTTONDOWN, p.x(), p.y());
     else if (event->button() == Qt::RightButton)
@@ -105,12 +231,12 @@ class MainWidget : public QWidget {
   }
 
   void mouseMoveEvent(QMouseEvent* event) override {
-    QPoint p = event->position().toPoint();
+    QPoint p = LogicalPixel(this, event->position());
     PlatformPostPointer(record, WM_MOUSEMOVE, p.x(), p.y());
   }
 
   void mouseReleaseEvent(QMouseEvent* event) override {
-    QPoint p = event->position().toPoint();
+    QPoint p = LogicalPixel(this, event->position());
     if (event->button() == Qt::LeftButton) PlatformPostPointer(record, WM_LBUTTONUP, p.x(), p.y());
   }
 
@@ -120,7 +246,17 @@ class MainWidget : public QWidget {
       event->ignore();
       return;
     }
-    PostMessage(record, WM_KEYDOWN, (WPARAM)vk, 0);
+    PlatformPostKey(record, vk, (event->modifiers() & Qt::ControlModifier) != 0);
+  }
+
+  void wheelEvent(QWheelEvent* event) override {
+    int delta = event->angleDelta().y();
+    if (delta == 0) {
+      event->ignore();
+      return;
+    }
+    QPoint p = LogicalPixel(this, event->position());
+    PlatformPostWheel(record, delta, p.x(), p.y());
   }
 
   void closeEvent(QCloseEvent* event) override {
@@ -168,6 +304,7 @@ class MainWidget : public QWidget {
 
  private:
   Window* record;
+  std::vector<TextRun> texts;
 };
 
 // After a modal dialog closes, focus goes to the root window when no window manager is there to
@@ -257,16 +394,96 @@ void QtApplyLook() {
 
 QWidget* QtWidgetOf(HWND hwnd) { return WidgetOf(hwnd); }
 
+// ---- device pixel ratio, language, end of session ----------------------------------------------
+
+void QtPrepareHighDpi() {
+  // A ratio from the screen (Xft.dpi: 144 gives 1.5) is rounded to a whole one, so that every
+  // picture pixel is a square of whole device pixels.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  // QT_SCALE_FACTOR is applied as given, past the rounding policy: a fractional one is rounded
+  // the same way here (never below 1).
+  const char* given = getenv("QT_SCALE_FACTOR");
+  if (!given || !*given) return;
+  char* end = nullptr;
+  double factor = strtod(given, &end);
+  if (end == given || *end || !(factor > 0) || factor == std::round(factor)) return;
+  char whole[16];
+  snprintf(whole, sizeof whole, "%d", (int)std::max(1.0, std::round(factor)));
+  setenv("QT_SCALE_FACTOR", whole, 1);
+}
+
+void QtLoadJapanese() {
+  // The whole interface is Japanese, so Qt's own texts are too, whatever the system locale says.
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  auto* translator = new QTranslator(qApp);
+  if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
+}
+
+namespace {
+
+int endSessionPipe[2] = {-1, -1};  // written by the signal handler, read on the event loop
+
+void OnEndSessionSignal(int) {
+  int saved = errno;
+  char byte = 1;
+  ssize_t ignored = write(endSessionPipe[0], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+// The session end reaches the editor as WM_ENDSESSION once its dialogs are closed (as cancelled),
+// so that the handler runs on the main loop and not inside a dialog.
+void DeliverEndSession(int signal) {
+  Window* main = PlatformMainWindow();
+  if (!main) {
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+    return;
+  }
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+  PostMessage(main, WM_ENDSESSION, TRUE, 0);
+}
+
+}  // namespace
+
+void QtCatchEndSession() {
+  if (endSessionPipe[0] >= 0) return;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, endSessionPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(endSessionPipe[1], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char byte;
+    if (read(endSessionPipe[1], &byte, 1) == 1) DeliverEndSession(SIGTERM);
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnEndSessionSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
 // ---- hooks -------------------------------------------------------------------------------------
 
 void BackendCreateWindow(Window* w) {
   if (w->kind == kindMain) {
+    static bool filtering = false;
+    if (!filtering) {
+      if (void* display = X11Display()) qApp->installNativeEventFilter(new PointerFilter(X11InputOpcode(display)));
+      filtering = true;
+    }
     auto* main = new MainWidget(w);
     w->native = main;
     // The core allocates the framebuffer from this size once the hook returns.
     w->fbWidth = std::max(1, w->width - 2 * frameSide);
     w->fbHeight = std::max(1, w->height - 2 * frameSide - frameCaption);
     main->resize(w->fbWidth, w->fbHeight);
+    if (w->minWidth > 0 && w->minHeight > 0)
+      main->setMinimumSize(std::max(1, w->minWidth - 2 * frameSide),
+                           std::max(1, w->minHeight - 2 * frameSide - frameCaption));
     // The record keeps the default position as (0, 0): the window system places such a window.
     if (w->x != 0 || w->y != 0) main->move(w->x, w->y);
     main->setWindowTitle(FromUtf8(w->text));
@@ -360,13 +577,7 @@ void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text) {
                   .intersected(QRect(0, 0, w->fbWidth, w->fbHeight));
   if (box.isEmpty()) return;
 
-  // Kept for the whole run and never destroyed: a QFont must not outlive the application object.
-  static QFont* font = [] {
-    auto* f = new QFont(QStringLiteral("IPAGothic"));
-    f->setPixelSize(glyphPixelSize);
-    f->setStyleStrategy(QFont::NoAntialias);
-    return f;
-  }();
+  QFont* font = GlyphFont();
   static const int ascent = QFontMetrics(*font).ascent();
   QImage image(reinterpret_cast<uchar*>(w->framebuffer.data()), w->fbWidth, w->fbHeight,
                w->fbWidth * 4, QImage::Format_RGB32);
@@ -382,6 +593,9 @@ void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text) {
     uint32_t* p = w->framebuffer.data() + (size_t)row * w->fbWidth;
     for (int col = box.left(); col <= box.right(); col++) p[col] &= 0x00FFFFFF;
   }
+  // Kept for drawing again only where the window is shown above ratio 1.
+  auto* main = w->kind == kindMain ? static_cast<MainWidget*>(w->native) : nullptr;
+  if (main && main->devicePixelRatioF() > 1.0) main->NoteText(box, QPoint(x, y), FromUtf8(text));
 }
 
 void BackendPoll(int waitMs) {
@@ -411,7 +625,40 @@ void BackendMessageBox(Window* owner, const std::string& text, const std::string
   ReactivateMainWindow();
 }
 
+bool BackendQuestion(Window* owner, const std::string& text, const std::string& title,
+                     const std::string& okLabel, const std::string& cancelLabel, bool defaultOk) {
+  bool ok;
+  {
+    QMessageBox box(QMessageBox::Question, FromUtf8(title), FromUtf8(text), QMessageBox::NoButton,
+                    DialogParent(owner));
+    QPushButton* first = box.addButton(FromUtf8(okLabel), QMessageBox::AcceptRole);
+    QPushButton* second = box.addButton(FromUtf8(cancelLabel), QMessageBox::RejectRole);
+    box.setDefaultButton(defaultOk ? first : second);
+    box.setEscapeButton(second);
+    box.exec();
+    ok = box.clickedButton() == first;
+  }
+  ReactivateMainWindow();
+  return ok;
+}
+
 namespace {
+
+// The file dialog's size: wide enough that the columns of the detail view (name, size, kind,
+// date) are not cut, also with the Japanese headings.
+const int fileDialogWidth = 760, fileDialogHeight = 460;
+
+void WidenFileDialog(QFileDialog& dialog) {
+  dialog.resize(std::max(dialog.width(), fileDialogWidth), std::max(dialog.height(), fileDialogHeight));
+  // The name takes what is left; size, kind and date are as wide as what they show.
+  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); column++)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+}
 
 // The filter pairs of the record as Qt name filters. A description already names its pattern in
 // parentheses ("ビットマップ(*.bmp)"); one that does not gets it added.
@@ -436,6 +683,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   QFileDialog dialog(DialogParent(ofn->hwndOwner),
                      QString::fromUtf8(ofn->lpstrTitle ? ofn->lpstrTitle : ""));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  WidenFileDialog(dialog);
   QStringList filters = NameFilters(ofn->lpstrFilter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
@@ -498,6 +746,16 @@ POINT BackendClientOrigin(Window* w) {
 }
 
 POINT BackendCursorPos() {
+  // QCursor::pos() rounds the device position to logical pixels; the pointer messages floor it.
+  // On X11 the device position is asked for and floored the same way.
+  if (void* display = X11Display()) {
+    int x, y;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && X11PointerPosition(display, &x, &y)) {
+      qreal ratio = screen->devicePixelRatio();
+      return POINT{(LONG)std::floor(x / ratio), (LONG)std::floor(y / ratio)};
+    }
+  }
   QPoint p = QCursor::pos();
   return POINT{p.x(), p.y()};
 }
@@ -510,11 +768,13 @@ void BackendClipCursor(const RECT* screenRect) {
     X11ReleasePointer(display);
     return;
   }
+  // The confinement window lives in device pixels.
   QPoint origin = main->mapToGlobal(QPoint(0, 0));
-  X11ConfinePointer(display, (unsigned long)main->winId(),
-                                screenRect->left - origin.x(), screenRect->top - origin.y(),
-                                screenRect->right - screenRect->left,
-                                screenRect->bottom - screenRect->top);
+  qreal ratio = main->devicePixelRatioF();
+  auto device = [ratio](LONG v) { return (int)std::lround(v * ratio); };
+  X11ConfinePointer(display, (unsigned long)main->winId(), device(screenRect->left - origin.x()),
+                    device(screenRect->top - origin.y()), device(screenRect->right - screenRect->left),
+                    device(screenRect->bottom - screenRect->top));
 }
 
 DWORD BackendTickCount() {

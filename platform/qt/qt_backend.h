@@ -8,5 +8,11 @@ class QWidget;
 
 // Fusion style and the IPAGothic 12 px application font.
 void QtApplyLook();
+// Before the application object: a fractional device pixel ratio becomes a whole one.
+void QtPrepareHighDpi();
+// Qt's own texts (file dialogs, questions, buttons) in Japanese.
+void QtLoadJapanese();
+// SIGTERM and SIGHUP end the session: the main window hears WM_ENDSESSION.
+void QtCatchEndSession();
 // The widget of a window or control; null once the window is destroyed.
 QWidget* QtWidgetOf(HWND hwnd);

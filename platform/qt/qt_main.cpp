@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
 
   // Qt sees the program's name only: FILE and the options are the editor's.
   int qtArgc = 1;
+  QtPrepareHighDpi();
   QApplication application(qtArgc, argv);
   // The window's class (StartupWMClass of the menu entry) whatever name the program was started by.
   QCoreApplication::setApplicationName(QStringLiteral("dottario"));
@@ -75,5 +76,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral(DOTTARIO_APP_ID));
   QApplication::setWindowIcon(ProgramIcon());
   QtApplyLook();
+  QtLoadJapanese();
+  QtCatchEndSession();
   return WinMain(nullptr, nullptr, (char*)(file ? file : ""), SW_SHOWDEFAULT);
 }

@@ -6,6 +6,8 @@
 #include "platform/qt/x11_confine.h"
 
 #include <X11/Xlib.h>
+#include <stdint.h>
+#include <string.h>
 #include <X11/extensions/XInput2.h>
 
 namespace {
@@ -62,4 +64,56 @@ void X11ForgetConfineWindow(void* display) {
   XFlush(d);
   confineWindow = 0;
   confineParent = 0;
+}
+
+bool X11PointerPosition(void* display, int* x, int* y) {
+  Display* d = static_cast<Display*>(display);
+  Window root, child;
+  int winX, winY;
+  unsigned int mask;
+  return XQueryPointer(d, DefaultRootWindow(d), &root, &child, x, y, &winX, &winY, &mask) != False;
+}
+
+int X11InputOpcode(void* display) {
+  int opcode = 0, event = 0, error = 0;
+  if (!XQueryExtension(static_cast<Display*>(display), "XInputExtension", &opcode, &event, &error)) return 0;
+  return opcode;
+}
+
+namespace {
+
+template <class T>
+T At(const uint8_t* bytes, int offset) {
+  T v;
+  memcpy(&v, bytes + offset, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+bool X11PointerEventPosition(const void* xcbEvent, int inputOpcode, unsigned long* window, double* x,
+                             double* y) {
+  // Offsets are those of the events as xcb hands them over: the core events' 32 bytes, and the
+  // XInput 2 device events with xcb's full sequence number inserted after their first 32 bytes.
+  const uint8_t* e = static_cast<const uint8_t*>(xcbEvent);
+  switch (e[0] & 0x7F) {
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+      *window = At<uint32_t>(e, 12);
+      *x = At<int16_t>(e, 24);
+      *y = At<int16_t>(e, 26);
+      return true;
+    case GenericEvent: {
+      if (inputOpcode == 0 || e[1] != inputOpcode) return false;
+      uint16_t type = At<uint16_t>(e, 8);
+      if (type != XI_ButtonPress && type != XI_ButtonRelease && type != XI_Motion) return false;
+      *window = At<uint32_t>(e, 24);
+      *x = At<int32_t>(e, 44) / 65536.0;
+      *y = At<int32_t>(e, 48) / 65536.0;
+      return true;
+    }
+    default:
+      return false;
+  }
 }

@@ -10,3 +10,12 @@ bool X11ConfinePointer(void* display, unsigned long mainWindow, int x, int y, in
 void X11ReleasePointer(void* display);
 // Destroys the confinement window; called before the main X window goes away.
 void X11ForgetConfineWindow(void* display);
+// The pointer's position on the screen in device pixels; false when it is not known.
+bool X11PointerPosition(void* display, int* x, int* y);
+// The major opcode of the XInput extension, 0 when the server has none.
+int X11InputOpcode(void* display);
+// For a pointer event as the X server sent it (an xcb event: core button or motion, or XInput 2
+// button or motion), the window it was reported to and the position there in device pixels,
+// fractions included; false for any other event.
+bool X11PointerEventPosition(const void* xcbEvent, int inputOpcode, unsigned long* window, double* x,
+                             double* y);

@@ -35,8 +35,10 @@ std::string RunCommand(const std::string& command) {
   return out;
 }
 
-void StartEditor(RunningEditor& e, const std::string& dir, const std::vector<std::string>& args,
-                 const std::string& program) {
+void StartEditor(RunningEditor& e, const std::string& dir) { StartEditorWith(e, dir, {}); }
+
+void StartEditorWith(RunningEditor& e, const std::string& dir, const std::vector<std::string>& env, int ratio,
+                     const std::vector<std::string>& args, const std::string& program) {
   const char* bin = program.empty() ? getenv("DOTTARIO_BIN") : program.c_str();
   if (!getenv("DISPLAY") || !bin) {
     ADD_FAILURE() << "end-to-end tests need DISPLAY and DOTTARIO_BIN (run them through scripts/test)";
@@ -50,6 +52,8 @@ void StartEditor(RunningEditor& e, const std::string& dir, const std::vector<std
     if (log) dup2(fileno(stdout), 2);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    for (const std::string& pair : env) putenv(strdup(pair.c_str()));
     std::vector<char*> argv = {(char*)bin};
     for (const std::string& a : args) argv.push_back((char*)a.c_str());
     argv.push_back(nullptr);
@@ -66,7 +70,7 @@ void StartEditor(RunningEditor& e, const std::string& dir, const std::vector<std
   }
   e.window = id;
   // The first paint follows the map; wait until the red frame of the view area is there.
-  WaitForShot(e, [](const Shot& s) { return s.width > 300 && s.At(9, 100) == 0xFF0000; });
+  WaitForShot(e, [ratio](const Shot& s) { return s.width > 300 * ratio && s.At(9 * ratio, 100) == 0xFF0000; });
 }
 
 void StopEditor(RunningEditor& e) {

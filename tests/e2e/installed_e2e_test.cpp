@@ -128,7 +128,7 @@ TEST(InstalledProgram, StartsFromAnEmptyFolderWithItsOwnStartupFilesAndIcon) {
   std::string empty = TempDir();
   RunningEditor e;
   // A start-up file missing or refused would hold the window back behind a message box.
-  StartEditor(e, empty, {}, p + "/bin/dottario");
+  StartEditorWith(e, empty, {}, 1, {}, p + "/bin/dottario");
   ASSERT_FALSE(e.window.empty());
   Shot s = Capture(e);
   Shot data = DecodeImage(p + "/share/dottario/data.bmp");
@@ -174,7 +174,7 @@ TEST(InstalledProgram, OpensAFileFromAnotherFolder) {
     for (int x = 0; x < 256; x++) want[y * 256 + x] = table[(x / 8 + y / 4) % 16];
 
   RunningEditor e;
-  StartEditor(e, here, {"../art/hero.bmp"}, p + "/bin/dottario");
+  StartEditorWith(e, here, {}, 1, {"../art/hero.bmp"}, p + "/bin/dottario");
   ASSERT_FALSE(e.window.empty());
   std::string report;
   EXPECT_EQ(SheetViewDiffers(Capture(e), want, 0, 16, 0, 16, &report), 0) << report;

@@ -1,6 +1,7 @@
 // Helpers for driving a whole working session of the real program (see session_util.h).
 #include "tests/e2e/session_util.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,6 +27,24 @@ bool WindowGeometry(const std::string& window, int* x, int* y, int* width, int* 
   *width = ShellValue(out, "WIDTH");
   *height = ShellValue(out, "HEIGHT");
   return *width > 0 && *height > 0;
+}
+
+bool SetScreenResources(const std::string& text) {
+  static Display* holder = nullptr;
+  if (!holder) holder = XOpenDisplay(nullptr);
+  if (!holder) return false;
+  Atom resources = XInternAtom(holder, "RESOURCE_MANAGER", False);
+  if (text.empty())
+    XDeleteProperty(holder, DefaultRootWindow(holder), resources);
+  else
+    XChangeProperty(holder, DefaultRootWindow(holder), resources, XA_STRING, 8, PropModeReplace,
+                    (const unsigned char*)text.data(), (int)text.size());
+  XSync(holder, False);
+  if (text.empty()) {
+    XCloseDisplay(holder);
+    holder = nullptr;
+  }
+  return true;
 }
 
 bool SendCloseRequest(const std::string& window) {

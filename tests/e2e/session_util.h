@@ -12,6 +12,10 @@ namespace session {
 // Position and size of an X window on the screen; false when it is not there.
 bool WindowGeometry(const std::string& window, int* x, int* y, int* width, int* height);
 
+// Sets the screen's resources (RESOURCE_MANAGER, as xrdb does) to text; an empty text removes
+// them. While they are set a connection of this process stays open, so the server does not reset.
+bool SetScreenResources(const std::string& text);
+
 // Sends WM_DELETE_WINDOW to the window, as a window manager does when the user closes it.
 bool SendCloseRequest(const std::string& window);
 
