@@ -52,7 +52,7 @@ void Refresh(int what) {
 }
 
 void ShowReport(const Report& report) {
-  if (report.fault != faultNone) MessageBox(hwndMain, ReportText(report), ReportTitle(report), MB_OK);
+  if (report.fault != faultNone) MessageBox(hwndMain, ReportMessage(report), ReportTitle(report), MB_OK);
 }
 
 void SyncViewRect() { KeepViewInSheet(); }

@@ -10,8 +10,15 @@
 
 #include "map/map.h"
 
+// The scratch file: in $DOTTARIO_TEST_TMP when it is set (scripts/fuzz sets it), else in /tmp.
+static std::string ScratchPath() {
+  const char* dir = getenv("DOTTARIO_TEST_TMP");
+  std::string folder = dir && *dir ? dir : "/tmp";
+  return folder + "/dottario-fuzz-" + std::to_string(getpid()) + ".map";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string path = "/tmp/dottario-fuzz-" + std::to_string(getpid()) + ".map";
+  static std::string path = ScratchPath();
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) abort();
   if (size > 0 && fwrite(data, 1, size, f) != size) abort();
@@ -20,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetMapState();
   for (int i = 0; i < 16384; i++) map_data[i] = (uint8_t)(i * 7 + 3);
   int result = ReadMapFile(path.c_str()).result;
-  // Inputs stay far below the size limit: exactly the short ones are refused.
+  // A file of any length is read as its first 16384 bytes: exactly the short ones are refused.
   if (result != (size >= 16384 ? 1 : 0)) abort();
   for (int x = 0; x < 128; x++)
     for (int y = 0; y < 128; y++) {

@@ -1,7 +1,8 @@
-// Whole-file reading and atomic whole-file writing (see files.h).
+// Whole-file reading and whole-file writing (see files.h).
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,40 +14,97 @@
 
 long long writeFailAfterBytes = -1;
 
+// ---- reading -----------------------------------------------------------------------------------
+
+// Opens path for reading without waiting for a writer (a named pipe) or a carrier (a device), and
+// keeps it only when the descriptor is a regular file. Returns the descriptor, or -1 with errno.
+static int OpenRegularFile(const char* path, struct stat* st) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (fstat(fd, st) != 0) {
+    int cause = errno;
+    close(fd);
+    errno = cause;
+    return -1;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    close(fd);
+    errno = errNotAFile;
+    return -1;
+  }
+  // A regular file: from here on it is read the ordinary way.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// Reads up to n bytes; fewer when the file ends first. Returns the count, or -1 with errno.
+static long long ReadUpTo(int fd, uint8_t* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = read(fd, out + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;  // the file shrank while being read: what was read is what there is
+    got += (size_t)r;
+  }
+  return (long long)got;
+}
+
 int ReadFileBlock(const char* path, size_t maxSize, uint8_t** data, size_t* size) {
   *data = nullptr;
   *size = 0;
-  if (!path || !*path) return 0;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return 0;
-  }
+  int fd = OpenRegularFile(path, &st);
+  if (fd < 0) return 0;
   if ((unsigned long long)st.st_size > maxSize) {
     close(fd);
+    errno = EFBIG;
     return -1;
   }
   size_t n = (size_t)st.st_size;
   uint8_t* block = (uint8_t*)calloc(1, n ? n : 1);
   if (!block) {
     close(fd);
+    errno = ENOMEM;
     return 0;
   }
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = read(fd, block + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;  // the file shrank while being read: what was read is what there is
-    got += (size_t)r;
-  }
+  long long got = ReadUpTo(fd, block, n);
+  int cause = errno;
   close(fd);
+  if (got < 0) {
+    free(block);
+    errno = cause;
+    return 0;
+  }
   *data = block;
-  *size = got;
+  *size = (size_t)got;
   return 1;
 }
 
+int ReadFilePrefix(const char* path, size_t want, uint8_t* out, size_t* got) {
+  *got = 0;
+  struct stat st;
+  int fd = OpenRegularFile(path, &st);
+  if (fd < 0) return 0;
+  long long n = ReadUpTo(fd, out, want);
+  int cause = errno;
+  close(fd);
+  if (n < 0) {
+    errno = cause;
+    return 0;
+  }
+  *got = (size_t)n;
+  return 1;
+}
+
+// ---- writing -----------------------------------------------------------------------------------
+
+// Writes n bytes at the descriptor's position; the test seam stops it as a full disk would.
 static bool WriteAll(int fd, const uint8_t* p, size_t n) {
   size_t done = 0;
   while (done < n) {
@@ -60,43 +118,179 @@ static bool WriteAll(int fd, const uint8_t* p, size_t n) {
     }
     ssize_t r = write(fd, p + done, chunk);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
+    if (r < 0) return false;
+    if (r == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     done += (size_t)r;
   }
   return true;
 }
 
-int WriteFileAtomic(const char* path, const void* data, size_t size) {
-  if (!path || !*path) return 0;
-  std::string target = path;
-  std::string dir = ".";
-  size_t slash = target.rfind('/');
-  if (slash != std::string::npos) dir = slash == 0 ? "/" : target.substr(0, slash);
-  std::string tmpl = (dir == "/" ? "" : dir) + "/.dottario-XXXXXX";
-  std::string tmp = tmpl;
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return 0;
-  // A new file gets the usual permissions; replacing a file keeps its permissions.
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+static std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links from path to the name of the file itself, which need not exist yet
+// (a dangling link names the file to create). Returns false with errno on a loop or a bad link.
+static bool ResolveLinks(const char* path, std::string* target) {
+  *target = path;
+  for (int hops = 0;; hops++) {
+    struct stat ls;
+    if (lstat(target->c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode)) return true;
+    if (hops == 40) {
+      errno = ELOOP;
+      return false;
+    }
+    char link[PATH_MAX];
+    ssize_t n = readlink(target->c_str(), link, sizeof link);
+    if (n < 0) return false;
+    if (n == (ssize_t)sizeof link) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::string to(link, (size_t)n);
+    *target = to[0] == '/' ? to : FolderOf(*target) + "/" + to;
+  }
+}
+
+// Flushes the folder's entry of a file just renamed into it; a folder that cannot be opened or
+// flushed changes nothing about the file written.
+static void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Old contents larger than this are not kept for writing back after a failure part-way.
+static const off_t keepOldLimit = 64 * 1024 * 1024;
+
+// Writes the file in place: the same inode, its links, owner and permissions untouched. The new
+// length is reserved before anything is written, and a failure after that writes the old content
+// back. Returns false with errno.
+static bool WriteInPlace(const std::string& target, const uint8_t* data, size_t size) {
+  int fd = open(target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  bool canRead = fd >= 0;
+  if (fd < 0 && errno == EACCES) fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
   struct stat st;
-  mode_t mode = 0666;
-  if (stat(path, &st) == 0) {
+  int cause = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : errNotAFile;
+  if (cause != 0) {
+    close(fd);
+    errno = cause;
+    return false;
+  }
+  std::string old;
+  if (canRead && st.st_size <= keepOldLimit) {
+    old.resize((size_t)st.st_size);
+    long long got = ReadUpTo(fd, (uint8_t*)old.data(), old.size());
+    if (got < 0) canRead = false;
+    else old.resize((size_t)got);
+  }
+  int reserve = size > 0 ? posix_fallocate(fd, 0, (off_t)size) : 0;
+  // A filesystem (or a write-only descriptor) that cannot reserve space is written without the
+  // reservation; a reservation refused for want of space refuses the write, the length as it was.
+  if (reserve != 0 && reserve != EOPNOTSUPP && reserve != EINVAL && reserve != EBADF && reserve != ENOSYS) {
+    if ((off_t)size > st.st_size && ftruncate(fd, st.st_size) != 0) {
+      // the length stays as the failed reservation left it; the content is untouched
+    }
+    close(fd);
+    errno = reserve;
+    return false;
+  }
+  bool ok = lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data, size) && ftruncate(fd, (off_t)size) == 0 &&
+            fsync(fd) == 0;
+  cause = errno;
+  if (!ok && canRead) {
+    // The old content goes back past the test seam: only the new content meets the full disk.
+    long long seam = writeFailAfterBytes;
+    writeFailAfterBytes = -1;
+    if (lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, (const uint8_t*)old.data(), old.size()))
+      if (ftruncate(fd, (off_t)old.size()) == 0) fsync(fd);
+    writeFailAfterBytes = seam;
+  }
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    cause = errno;
+  }
+  errno = cause;
+  return ok;
+}
+
+int WriteFileAtomic(const char* path, const void* data, size_t size) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return 0;
+  }
+  const uint8_t* bytes = (const uint8_t*)data;
+  std::string target;
+  if (!ResolveLinks(path, &target)) return 0;
+
+  struct stat st;
+  bool exists = lstat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return 0;
+  if (exists) {
     if (!S_ISREG(st.st_mode)) {
+      errno = errNotAFile;
+      return 0;
+    }
+    if ((st.st_mode & 0222) == 0) {
+      errno = errReadOnlyFile;
+      return 0;
+    }
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return 0;
+    if (st.st_nlink > 1) return WriteInPlace(target, bytes, size) ? 1 : 0;
+  }
+
+  std::string folder = FolderOf(target);
+  std::string tmp = (folder == "/" ? "" : folder) + "/.dottario-XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) {
+    // A writable file in a folder that takes no new file is written in place.
+    if (exists) return WriteInPlace(target, bytes, size) ? 1 : 0;
+    if (errno == ENOENT) errno = errNoFolder;
+    return 0;
+  }
+  mode_t mode;
+  if (exists) {
+    // The replacement must be the old file in all but content; an owner or group that this
+    // process cannot give it back means writing in place instead.
+    if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0) {
       close(fd);
       unlink(tmp.c_str());
-      return 0;
+      return WriteInPlace(target, bytes, size) ? 1 : 0;
     }
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
     umask(mask);
-    mode &= ~mask;
+    mode = 0666 & ~mask;
   }
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, (const uint8_t*)data, size) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(tmp.c_str(), path) == 0;
+  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes, size) && fsync(fd) == 0;
+  int cause = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    cause = errno;
+  }
+  if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    cause = errno;
+    // A file that is itself a mount point (bound into a container) cannot be renamed over.
+    if (cause == EBUSY && exists) {
+      unlink(tmp.c_str());
+      return WriteInPlace(target, bytes, size) ? 1 : 0;
+    }
+  }
   if (!ok) {
     unlink(tmp.c_str());
+    errno = cause;
     return 0;
   }
+  SyncFolder(folder);
   return 1;
 }

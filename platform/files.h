@@ -1,18 +1,38 @@
-// Whole-file reading and atomic whole-file writing, the only file access the editor uses.
-// Readers get the file in one zero-filled block; writers hand over one finished block, which is
-// written to a temporary file beside the target, flushed and renamed over it, so a failure at any
-// point leaves the target as it was.
+// Whole-file reading and whole-file writing, the only file access the editor uses.
+// Readers open without waiting (a named pipe or a device never blocks the editor) and take only a
+// regular file, checked on the open descriptor before a byte is read. Writers hand over one
+// finished block; it replaces the file the name leads to, following symbolic links, keeping the
+// file's permission bits, owner and group. Every failure leaves errno saying why: the system's
+// own value, or one of the causes below that the system has no value for.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+// Causes without an errno of their own (errno values are positive, so these never meet one).
+const int errNotAFile = -1;       // a folder, pipe, device or socket where a file is wanted
+const int errReadOnlyFile = -2;   // the file's permission bits allow no writing
+const int errNoFolder = -3;       // the folder the file is to be written into does not exist
+
 // Reads the whole file into a block taken with calloc (free it with free). Result: 1 done,
-// 0 the file cannot be opened or read, -1 the file is larger than maxSize (nothing read).
+// 0 the file cannot be opened or read, or is not a regular file (errno says why), -1 the file is
+// larger than maxSize (nothing read).
 int ReadFileBlock(const char* path, size_t maxSize, uint8_t** data, size_t* size);
 
-// Writes size bytes as the whole new content of path. Result: 1 done, 0 failed (target untouched,
-// the temporary file removed).
+// Reads at most want bytes from the start of the file into out, whatever the file's length;
+// *got is the number read. Result: 1 done, 0 the file cannot be opened or read, or is not a
+// regular file (errno says why).
+int ReadFilePrefix(const char* path, size_t want, uint8_t* out, size_t* got);
+
+// Writes size bytes as the whole new content of the file that path names; a symbolic link (also
+// one to a file that does not exist yet) is followed to its target, which is written. A file that
+// is alone under its name is replaced atomically: a temporary file beside it, flushed, given the
+// old file's permission bits, owner and group, and renamed over it. Where such a replacement
+// could not be the same file in all but content (other names link to it, the owner cannot be
+// given back, or the folder takes no temporary file), the file is written in place: the space is
+// reserved first, so a full disk refuses before a byte changes, and on a failure part-way the old
+// content is written back. A file whose permission bits allow no writing is refused, also for
+// the superuser. Result: 1 done, 0 failed (errno says why; the target is as it was).
 int WriteFileAtomic(const char* path, const void* data, size_t size);
 
 // Test seam: when >= 0, the next writes fail once this many bytes of a file have been written,

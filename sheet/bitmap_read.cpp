@@ -3,6 +3,7 @@
 // programs write (bitmap_header.cpp), the pixels uncompressed rows or, in 8- and 4-bit files,
 // run-length codes. Every offset is checked against the file's length before it is read; a
 // refused file leaves the whole store as it was.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,12 +95,13 @@ Report LoadBitmapFile(const char* path, int sheetRead) {
   uint8_t* data = nullptr;
   size_t size = 0;
   int got = ReadFileBlock(path, bitmapFileMaxBytes, &data, &size);
+  int cause = errno;
   if (got == -1) {
     return Refused(faultTooLarge);
   }
   if (got != 1) {
     free(data);
-    return Refused(faultOpen);
+    return Refused(faultOpen, cause);
   }
   Report result = LoadBitmapBytes(data, size, sheetRead);
   free(data);

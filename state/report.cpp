@@ -3,6 +3,9 @@
 #include "state/report.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/files.h"
 
@@ -46,7 +49,74 @@ static const FaultTexts& TextsOf(const Report& r) {
 
 const char* ReportText(const Report& r) { return TextsOf(r).text; }
 const char* ReportTitle(const Report& r) { return TextsOf(r).title; }
-const char* ReportEnglish(const Report& r) { return TextsOf(r).english; }
+
+struct CauseTexts {
+  int cause;
+  const char* text;
+  const char* english;
+};
+
+// The causes a reader or writer meets, in the words of the message line that names them.
+static const CauseTexts causeTexts[] = {
+    {ENOENT, "ファイルがありません。", "no such file"},
+    {errNoFolder, "保存先のフォルダがありません。", "no such folder"},
+    {EACCES, "アクセスする権限がありません。", "permission denied"},
+    {EPERM, "アクセスする権限がありません。", "permission denied"},
+    {EROFS, "読み取り専用のファイルシステムです。", "read-only file system"},
+    {errReadOnlyFile, "読み取り専用のファイルです。", "the file is read-only"},
+    {errNotAFile, "通常のファイルではありません。", "not a regular file"},
+    {EISDIR, "通常のファイルではありません。", "not a regular file"},
+    {ENOTDIR, "パスの途中にフォルダでないものがあります。", "a part of the path is not a folder"},
+    {ENAMETOOLONG, "ファイル名が長すぎます。", "file name too long"},
+    {ENOSPC, "ディスクの空き容量が足りません。", "no space left on the disk"},
+    {EDQUOT, "ディスクの使用量の上限を超えました。", "disk quota exceeded"},
+    {EFBIG, "ファイルが大きすぎます。", "file too large"},
+    {ELOOP, "シンボリックリンクが循環しています。", "too many levels of symbolic links"},
+    {EIO, "入出力エラーが起きました。", "input/output error"},
+    {ENOMEM, "メモリが足りません。", "out of memory"},
+    {EMFILE, "開いているファイルが多すぎます。", "too many open files"},
+    {ENFILE, "開いているファイルが多すぎます。", "too many open files"},
+    {ETXTBSY, "実行中のプログラムのファイルです。", "text file busy"},
+};
+
+static const CauseTexts* CauseOf(const Report& r) {
+  for (const CauseTexts& c : causeTexts)
+    if (c.cause == r.cause) return &c;
+  return nullptr;
+}
+
+// A cause outside the table is named by its number and the system's own words.
+static char otherCause[128], otherCauseEnglish[128];
+
+const char* ReportCause(const Report& r) {
+  if (r.fault == faultNone || r.cause == 0) return "";
+  if (const CauseTexts* c = CauseOf(r)) return c->text;
+  snprintf(otherCause, sizeof otherCause, "システムエラー %d（%s）", r.cause, strerror(r.cause));
+  return otherCause;
+}
+
+const char* ReportCauseEnglish(const Report& r) {
+  if (r.fault == faultNone || r.cause == 0) return "";
+  if (const CauseTexts* c = CauseOf(r)) return c->english;
+  snprintf(otherCauseEnglish, sizeof otherCauseEnglish, "%s", strerror(r.cause));
+  return otherCauseEnglish;
+}
+
+const char* ReportMessage(const Report& r) {
+  static std::string message;
+  message = ReportText(r);
+  const char* cause = ReportCause(r);
+  if (*cause) message += std::string("\n原因：") + cause;
+  return message.c_str();
+}
+
+const char* ReportEnglish(const Report& r) {
+  static std::string line;
+  line = TextsOf(r).english;
+  const char* cause = ReportCauseEnglish(r);
+  if (*cause) line += std::string(": ") + cause;
+  return line.c_str();
+}
 
 Report WriteOutput(const char* path, const void* data, size_t size, int failFault) {
   errno = 0;

@@ -25,15 +25,24 @@ enum Fault {
 struct Report {
   int result;  // 1 done; 0 refused or failed (WriteCSource: -1)
   int fault;   // faultNone when done
-  int cause;   // errno of the failure where the system gave one, else 0
+  int cause;   // errno of the failure where the system gave one (or one of the causes of
+               // platform/files.h the system has no errno for), else 0
 };
 
 inline Report Done() { return Report{1, faultNone, 0}; }
 inline Report Refused(int fault, int cause = 0) { return Report{0, fault, cause}; }
 
-const char* ReportText(const Report& r);     // the message box text, as the window shows it
+const char* ReportText(const Report& r);     // the fault's own text, without the cause
 const char* ReportTitle(const Report& r);    // the message box title
-const char* ReportEnglish(const Report& r);  // the reason in English, for the command line
+// The system's cause in words, Japanese and English; "" when the report carries none.
+const char* ReportCause(const Report& r);
+const char* ReportCauseEnglish(const Report& r);
+// The message box text as the window shows it: the fault's text, then a line naming the cause.
+// Kept in a buffer of its own, valid until the next call.
+const char* ReportMessage(const Report& r);
+// The reason in English for the command line, with the cause after a colon. Kept in a buffer of
+// its own, valid until the next call.
+const char* ReportEnglish(const Report& r);
 
 // Writes size bytes as the whole new content of path, atomically. On failure the report carries
 // failFault (the writer's own failure text) and the system's cause; the target is untouched.

@@ -113,8 +113,10 @@ TEST(ChrData, FailedWritesAreReportedAndChangeNothing) {
     const char* name;
     bool folderIsFile;
     long long failAfter;
+    const char* cause;  // the line that names the cause under the message
   };
-  const Case cases[] = {{"cannot create", true, -1}, {"fails part-way", false, 100}};
+  const Case cases[] = {{"cannot create", true, -1, "原因：パスの途中にフォルダでないものがあります。"},
+                        {"fails part-way", false, 100, "原因：ディスクの空き容量が足りません。"}};
   for (const Case& c : cases) {
     ResetEditorState();
     MakeSheet(Pal[3]);
@@ -127,7 +129,7 @@ TEST(ChrData, FailedWritesAreReportedAndChangeNothing) {
     EXPECT_EQ(Shown(WriteChrData(path.c_str())), 0) << c.name;
     writeFailAfterBytes = -1;
     ASSERT_EQ(HeadlessMessageBoxes().size(), 1u) << c.name;
-    EXPECT_EQ(HeadlessMessageBoxes()[0].text, "ファイル作成に失敗しました。空き容量を確認してください");
+    EXPECT_EQ(HeadlessMessageBoxes()[0].text, std::string("ファイル作成に失敗しました。空き容量を確認してください\n") + c.cause) << c.name;
     EXPECT_EQ(HeadlessMessageBoxes()[0].title, "書き込みエラー");
     EXPECT_EQ(ReadBytes(dir + "/old.dat"), old) << c.name;
     EXPECT_EQ(std::filesystem::directory_iterator(dir)->path().filename(), "old.dat") << c.name;

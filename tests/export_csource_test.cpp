@@ -126,8 +126,10 @@ TEST(CSource, FailedWritesAreReportedAndChangeNothing) {
     const char* name;
     bool folderIsFile;       // the path's folder is a plain file: nothing can be created
     long long failAfter;     // the disk fills up after this many bytes (-1: never)
+    const char* cause;       // the line that names the cause under the message
   };
-  const Case cases[] = {{"cannot create", true, -1}, {"fails part-way", false, 100}};
+  const Case cases[] = {{"cannot create", true, -1, "原因：パスの途中にフォルダでないものがあります。"},
+                        {"fails part-way", false, 100, "原因：ディスクの空き容量が足りません。"}};
   for (const Case& c : cases) {
     ResetEditorState();
     MakeSheet(Pal[1]);
@@ -142,7 +144,7 @@ TEST(CSource, FailedWritesAreReportedAndChangeNothing) {
     EXPECT_EQ(Shown(WriteCSource(path.c_str())), -1) << c.name;
     writeFailAfterBytes = -1;
     ASSERT_EQ(HeadlessMessageBoxes().size(), 1u) << c.name;
-    EXPECT_EQ(HeadlessMessageBoxes()[0].text, "書き込めません");
+    EXPECT_EQ(HeadlessMessageBoxes()[0].text, std::string("書き込めません\n") + c.cause) << c.name;
     EXPECT_EQ(HeadlessMessageBoxes()[0].title, "書き込み失敗");
     EXPECT_EQ(gridOn, 0) << c.name;
     EXPECT_STREQ(textBuf, "panel text") << c.name;

@@ -71,8 +71,8 @@ const std::vector<ReadCase> readCases = {
     {"HundredBytes", 100, 0, "マップデータは16384バイト必要です。"},
     {"OneByteShort", 16383, 0, "マップデータは16384バイト必要です。"},
     {"Empty", 0, 0, "マップデータは16384バイト必要です。"},
-    {"Missing", -1, 0, "ファイルを開けません。"},
-    {"Folder", -2, 0, "ファイルを開けません。"},
+    {"Missing", -1, 0, "ファイルを開けません。\n原因：ファイルがありません。"},
+    {"Folder", -2, 0, "ファイルを開けません。\n原因：通常のファイルではありません。"},
 };
 
 class MapFileRead : public testing::TestWithParam<ReadCase> {};
@@ -106,23 +106,29 @@ TEST_P(MapFileRead, ReadsOrRefusesLeavingTheMap) {
 INSTANTIATE_TEST_SUITE_P(MapFile, MapFileRead, testing::ValuesIn(readCases),
                          [](const testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
 
-// A file far beyond any map is refused without being taken into memory.
-TEST(MapFile, HugeFileIsRefused) {
-  ResetEditorState();
-  std::string path = TempDir() + "/huge.map";
-  WriteBytes(path, std::vector<uint8_t>(16384, 9));
-  std::filesystem::resize_file(path, 64ll * 1024 * 1024);  // sparse
-  FillAsymmetricMap();
-  std::vector<uint8_t> before = MapBytes();
-  EXPECT_EQ(Shown(ReadMapFile(path.c_str())), 0);
-  EXPECT_EQ(MapBytes(), before);
-  ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
-  EXPECT_EQ(HeadlessMessageBoxes()[0].title, "エラー");
+// A file of any length is its first 16384 bytes: only they are read, the rest never touched
+// (the files are sparse, so their length costs no disk).
+TEST(MapFile, HugeFileIsReadAsItsFirstBytes) {
+  for (long long length : {64ll << 20, 8ll << 30}) {
+    SCOPED_TRACE(length);
+    ResetEditorState();
+    std::string path = TempDir() + "/huge.map";
+    std::vector<uint8_t> bytes(16384);
+    for (size_t k = 0; k < bytes.size(); k++) bytes[k] = (uint8_t)(k * 11 + 1);
+    WriteBytes(path, bytes);
+    std::filesystem::resize_file(path, (uintmax_t)length);
+    FillAsymmetricMap();
+    EXPECT_EQ(Shown(ReadMapFile(path.c_str())), 1);
+    for (int x = 0; x < 128; x++)
+      for (int y = 0; y < 128; y++) ASSERT_EQ(MapCell(x, y), bytes[y * 128 + x]) << x << ", " << y;
+    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+  }
 }
 
-void ExpectWriteErrorBox() {
+// The write failure message, with the line that names its cause.
+void ExpectWriteErrorBox(const std::string& cause) {
   ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
-  EXPECT_EQ(HeadlessMessageBoxes()[0].text, "ファイル作成に失敗しました。空き容量を確認してください");
+  EXPECT_EQ(HeadlessMessageBoxes()[0].text, "ファイル作成に失敗しました。空き容量を確認してください\n原因：" + cause);
   EXPECT_EQ(HeadlessMessageBoxes()[0].title, "書き込みエラー");
 }
 
@@ -131,7 +137,7 @@ TEST(MapFile, WriteIntoMissingFolderFails) {
   std::string dir = TempDir();
   std::string path = dir + "/no-such-folder/out.map";
   EXPECT_EQ(Shown(WriteMapFile(path.c_str())), 0);
-  ExpectWriteErrorBox();
+  ExpectWriteErrorBox("保存先のフォルダがありません。");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -149,18 +155,22 @@ int WriteMapAsUserWithoutRights(const std::string& path) {
   return WEXITSTATUS(status);
 }
 
+// A file the writer may not write, in a folder it may not write, stays as it was. (A writable
+// file in such a folder is written in place; files_paths_test has those cases.) As root the
+// file is root's and the writer is nobody; a user's own file is made unwritable by its bits.
 TEST(MapFile, WriteIntoReadOnlyFolderLeavesOldFile) {
   ResetEditorState();
   std::string dir = TempDir();
   std::string path = dir + "/old.map";
   std::vector<uint8_t> old(16384, 0x42);
   WriteBytes(path, old);
+  if (geteuid() != 0) chmod(path.c_str(), 0444);
   chmod(dir.c_str(), 0555);
   FillAsymmetricMap();
   int result = WriteMapAsUserWithoutRights(path);
   chmod(dir.c_str(), 0755);
   EXPECT_EQ(result, 0);
-  if (geteuid() != 0) ExpectWriteErrorBox();
+  if (geteuid() != 0) ExpectWriteErrorBox("読み取り専用のファイルです。");
   EXPECT_EQ(ReadBytes(path), old);
 }
 
@@ -175,7 +185,7 @@ TEST(MapFile, PartWayWriteFailureLeavesOldFileAndNoTemporary) {
   writeFailAfterBytes = 100;
   EXPECT_EQ(Shown(WriteMapFile(path.c_str())), 0);
   writeFailAfterBytes = -1;
-  ExpectWriteErrorBox();
+  ExpectWriteErrorBox("ディスクの空き容量が足りません。");
   EXPECT_EQ(ReadBytes(path), old);
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {

@@ -311,7 +311,7 @@ TEST(BitmapRead, FileRoles) {
 
   StoreSnapshot before = Snapshot();
   EXPECT_EQ(0, Shown(LoadBitmapFile((dir + "/missing.bmp").c_str(), 1)));
-  ExpectRefused(before, "ファイルを開けません。");
+  ExpectRefused(before, "ファイルを開けません。\n原因：ファイルがありません。");
 
   // A file larger than any bitmap the editor reads is refused without being taken in.
   HeadlessClearMessageBoxes();

@@ -118,9 +118,10 @@ TEST(Bitmap16, SavingChangesNoState) {
 
 // ---- failures ----------------------------------------------------------------------------------
 
-void ExpectWriteFailureMessage() {
+// The failure message, with the line that names its cause.
+void ExpectWriteFailureMessage(const std::string& cause) {
   ASSERT_EQ(1u, HeadlessMessageBoxes().size());
-  EXPECT_EQ("ファイル作成に失敗しました。空き容量を確認してください", HeadlessMessageBoxes()[0].text);
+  EXPECT_EQ("ファイル作成に失敗しました。空き容量を確認してください\n原因：" + cause, HeadlessMessageBoxes()[0].text);
   EXPECT_EQ("書き込みエラー", HeadlessMessageBoxes()[0].title);
 }
 
@@ -129,7 +130,10 @@ TEST(Bitmap16, FailureLeavesTheOldFileAndNoLeftovers) {
     const char* name;
     long long failAfter;    // writeFailAfterBytes, -1 for none
     bool targetIsFolder;    // the name is taken by a folder, so the file cannot replace it
-  } cases[] = {{"DiskFullPartWay", 100, false}, {"DiskFullAtOnce", 0, false}, {"NameIsAFolder", -1, true}};
+    const char* cause;
+  } cases[] = {{"DiskFullPartWay", 100, false, "ディスクの空き容量が足りません。"},
+               {"DiskFullAtOnce", 0, false, "ディスクの空き容量が足りません。"},
+               {"NameIsAFolder", -1, true, "通常のファイルではありません。"}};
   for (auto c : cases) {
     SCOPED_TRACE(c.name);
     ResetEditorState();
@@ -144,7 +148,7 @@ TEST(Bitmap16, FailureLeavesTheOldFileAndNoLeftovers) {
     writeFailAfterBytes = c.failAfter;
     EXPECT_EQ(0, Shown(SaveBitmap16(path.c_str(), chrSheetBlock)));
     writeFailAfterBytes = -1;
-    ExpectWriteFailureMessage();
+    ExpectWriteFailureMessage(c.cause);
     if (c.targetIsFolder)
       EXPECT_TRUE(std::filesystem::is_directory(path));
     else
@@ -160,7 +164,7 @@ TEST(Bitmap16, MissingFolderFails) {
   MakePalSheet();
   std::string path = TempDir() + "/no/such/folder/sheet.bmp";
   EXPECT_EQ(0, Shown(SaveBitmap16(path.c_str(), chrSheetBlock)));
-  ExpectWriteFailureMessage();
+  ExpectWriteFailureMessage("保存先のフォルダがありません。");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

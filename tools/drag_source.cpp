@@ -1,4 +1,4 @@
-// A test-only drag source: drag_source <file> shows a small window titled "drag_source"; a mouse
+// A test-only drag source: drag_source <file or file URL> shows a small window titled "drag_source"; a mouse
 // press in it starts a drag carrying the file's URL, the way a file manager offers a file. The
 // program ends once the target has finished with the drop: status 0 when the drop was taken, 1
 // when it was refused.
@@ -6,7 +6,8 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,7 +28,7 @@ const int finishTimeoutMs = 10000;
 
 class SourceWidget : public QWidget {
  public:
-  explicit SourceWidget(const QString& path) : path(path) {}
+  explicit SourceWidget(const QUrl& url) : url(url) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -39,7 +40,7 @@ class SourceWidget : public QWidget {
     if (event->button() != Qt::LeftButton || started) return;
     started = true;
     auto* data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(path)});
+    data->setUrls({url});
     // Allocated on the heap: the drag lives on after exec() while Qt finishes the hand-over.
     QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(data);
@@ -58,7 +59,7 @@ class SourceWidget : public QWidget {
   }
 
  private:
-  QString path;
+  QUrl url;
   bool started = false;
 };
 
@@ -70,7 +71,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: drag_source <file>\n");
     return 2;
   }
-  SourceWidget window(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
+  // The URL is made from the name's bytes, percent-encoded one by one, as a file manager offers
+  // a name in any encoding. An argument that is already a file URL is offered as it stands.
+  QByteArray path = argv[1];
+  if (!path.startsWith("file://") && !path.startsWith('/'))
+    path = QFile::encodeName(QDir::currentPath()) + "/" + path;
+  QUrl url = path.startsWith("file://") ? QUrl::fromEncoded(path) : QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+  SourceWidget window(url);
   window.setWindowTitle(QStringLiteral("drag_source"));
   window.setGeometry(windowX, windowY, windowWidth, windowHeight);
   window.show();

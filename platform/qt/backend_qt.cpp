@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -292,14 +293,36 @@ class MainWidget : public QWidget {
       return;
     }
     std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls())
-      if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-    if (paths.empty()) {
+    bool nulInName = false;
+    for (const QUrl& url : event->mimeData()->urls()) {
+      if (!url.isLocalFile()) continue;
+      std::string path = LocalPathBytes(url);
+      nulInName |= path.find('\0') != std::string::npos;
+      paths.push_back(path);
+    }
+    if (paths.empty() || nulInName) {
       event->ignore();
+      // A name with a NUL in it (%00) names no file; cut at the NUL it would open another one.
+      // The message comes once the drop is over, so the drag source is not kept waiting.
+      if (nulInName) {
+        Window* w = record;
+        QTimer::singleShot(0, this, [w] {
+          BackendMessageBox(w, "ファイル名にNUL文字（%00）が含まれているため開けません。", "エラー");
+        });
+      }
       return;
     }
     event->acceptProposedAction();
     PlatformPostDrop(record, paths);
+  }
+
+  // The local path of a file URL as the bytes the filesystem holds: the percent-encoding is
+  // undone byte for byte, not read as UTF-8, so a name in any encoding (a Shift_JIS name from
+  // an old archive) arrives unchanged.
+  static std::string LocalPathBytes(const QUrl& url) {
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!url.host().isEmpty()) path = "//" + url.host(QUrl::FullyEncoded).toLatin1() + path;
+    return path.toStdString();
   }
 
  private:
@@ -701,15 +724,16 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     dialog.setFileMode(QFileDialog::ExistingFile);
   }
 
+  // Paths are the filesystem's bytes; Qt's own strings hold them decoded as file names.
   QString previous = (ofn->lpstrFile && ofn->nMaxFile > 0)
-                         ? QString::fromUtf8(ofn->lpstrFile, (qsizetype)strnlen(ofn->lpstrFile, ofn->nMaxFile))
+                         ? QFile::decodeName(QByteArray(ofn->lpstrFile, (qsizetype)strnlen(ofn->lpstrFile, ofn->nMaxFile)))
                          : QString();
   if (!previous.isEmpty()) {
     QFileInfo info(previous);
     dialog.setDirectory(info.absolutePath());
     if (!info.isDir()) dialog.selectFile(info.fileName());
   } else if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir) {
-    dialog.setDirectory(QString::fromUtf8(ofn->lpstrInitialDir));
+    dialog.setDirectory(QFile::decodeName(ofn->lpstrInitialDir));
   } else {
     dialog.setDirectory(QDir::currentPath());
   }
@@ -717,7 +741,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   if (dialog.exec() != QDialog::Accepted) return FALSE;
   QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return FALSE;
-  QByteArray path = chosen.first().toUtf8();
+  QByteArray path = QFile::encodeName(chosen.first());
   if (!ofn->lpstrFile || (size_t)path.size() + 1 > ofn->nMaxFile) {
     // A path is never cut short: one that does not fit is refused.
     QMessageBox box(QMessageBox::NoIcon, dialog.windowTitle(),

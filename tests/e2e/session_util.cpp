@@ -95,7 +95,7 @@ bool DropFile(const RunningEditor& e, int x, int y, const std::string& file, std
     *why = "DOTTARIO_DRAG_SOURCE is not set";
     return false;
   }
-  std::string log = file + ".drag.log";
+  std::string log = (file.rfind("file://", 0) == 0 ? file.substr(7) : file) + ".drag.log";
   DragSourceProcess source;
   source.pid = fork();
   if (source.pid == 0) {

@@ -25,8 +25,9 @@ bool SendCloseRequest(const std::string& window);
 bool WaitForExit(int pid, int timeoutMs, int* status);
 
 // Drags file from a drag_source window (DOTTARIO_DRAG_SOURCE) onto the editor's client point
-// (x, y) with real pointer input and drops it there. True when the drag source reports that the
-// drop was taken; otherwise *why says what went wrong.
+// (x, y) with real pointer input and drops it there; file may also be a file URL, offered as it
+// stands. True when the drag source reports that the drop was taken; otherwise *why says what
+// went wrong.
 bool DropFile(const RunningEditor& e, int x, int y, const std::string& file, std::string* why);
 
 }  // namespace session

@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -329,6 +330,49 @@ TEST_F(QtWindowTest, DroppedFilesArriveAsLocalPaths) {
     }
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops[0].dropped, (std::vector<std::string>{"/tmp/ドット 絵/sheet.bmp", longPath}));
+  }
+}
+
+// File names are bytes: a name that is not UTF-8 (Shift_JIS here) arrives as the filesystem
+// holds it; a name with an encoded NUL is refused with a message and the drop is not taken.
+TEST_F(QtWindowTest, DroppedNamesArriveAsBytesAndANulIsRefused) {
+  DragAcceptFiles(main, TRUE);
+  struct Row {
+    const char* url;
+    bool taken;
+    std::string path;
+  } rows[] = {
+      {"file:///tmp/%82%BD%82%A2%82%E9.bmp", true, "/tmp/\x82\xBD\x82\xA2\x82\xE9.bmp"},
+      {"file:///tmp/%E7%B5%B5.bmp", true, "/tmp/絵.bmp"},
+      {"file:///tmp/a%20b%25.bmp", true, "/tmp/a b%.bmp"},
+      {"file:///tmp/sheet.bmp%00.txt", false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.url);
+    recorded.clear();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromEncoded(row.url)});
+    QString boxText;
+    if (!row.taken)
+      WhenModal<QMessageBox>([&boxText](QMessageBox* box) {
+        boxText = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(mainWidget, &enter);
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(mainWidget, &drop);
+    Pump();
+    if (!row.taken) QTest::qWait(50);  // the message comes once the drop is over
+    EXPECT_EQ(drop.isAccepted(), row.taken);
+    auto drops = Messages(WM_DROPFILES);
+    if (row.taken) {
+      ASSERT_EQ(drops.size(), 1u);
+      EXPECT_EQ(drops[0].dropped, std::vector<std::string>{row.path});
+    } else {
+      EXPECT_TRUE(drops.empty());
+      EXPECT_EQ(boxText, QStringLiteral("ファイル名にNUL文字（%00）が含まれているため開けません。"));
+    }
   }
 }
 
