@@ -40,17 +40,27 @@ std::vector<uint32_t> SheetOfDataBmp(const std::string& dir) {
   return SheetNow();
 }
 
-// The message box LOAD shows for this file, and the sheet LOAD makes of it (empty when refused).
+// What LOAD gives for this file, pressed in a window started in dir (in map mode for a map):
+// the message box it shows first (none when it read the file) and the sheet it then holds.
 struct LoadResult {
   RecordedMessageBox box;
   std::vector<uint32_t> sheet;
 };
-LoadResult WhatLoadGives(const std::string& dir, const std::string& path) {
+LoadResult WhatLoadGives(const std::string& dir, const std::string& path, bool isMap = false) {
   StartWindowIn(dir);
+  if (isMap) {
+    HeadlessKey('M');
+    HeadlessRunUntilIdle();
+    EXPECT_EQ(mapMode, 1);
+  }
+  HeadlessClearMessageBoxes();
+  HeadlessQueueDialogAnswer(path);
+  HeadlessQueueDialogAnswer("");  // the dialog again after a refusal: cancelled
+  HeadlessClick(idLoad);
+  HeadlessRunUntilIdle();
   LoadResult r;
-  Report report = LoadBitmapFile(path.c_str(), 1);
-  if (report.fault != faultNone) r.box = {ReportText(report), ReportTitle(report)};
-  if (report.result == 1) r.sheet = SheetNow();
+  if (!HeadlessMessageBoxes().empty()) r.box = HeadlessMessageBoxes()[0];
+  r.sheet = SheetNow();
   return r;
 }
 
@@ -70,7 +80,7 @@ TEST(WindowStartupFile, BitmapsOpenAsTheSheetInPlaceOfDataBmp) {
     SCOPED_TRACE(name);
     std::string path = other + "/" + name;
     LoadResult load = WhatLoadGives(dir, path);
-    ASSERT_FALSE(load.sheet.empty());
+    ASSERT_TRUE(load.box.text.empty()) << load.box.text;
     StartWithFile(dir, path);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
     EXPECT_EQ(SheetNow(), load.sheet);
@@ -121,15 +131,7 @@ TEST(WindowStartupFile, UnreadableFilesShowLoadsMessageAndTheStartGoesOn) {
                  Case{"", false}, Case{"missing.map", true}, Case{"short.map", true}}) {
     SCOPED_TRACE(c.name);
     std::string path = *c.name ? other + "/" + c.name : other;  // "": a folder
-    RecordedMessageBox want;
-    if (c.isMap) {
-      StartWindowIn(dir);
-      Report report = ReadMapFile(path.c_str());
-      ASSERT_EQ(report.result, 0);
-      want = {ReportText(report), ReportTitle(report)};
-    } else {
-      want = WhatLoadGives(dir, path).box;
-    }
+    RecordedMessageBox want = WhatLoadGives(dir, path, c.isMap).box;
     ASSERT_FALSE(want.text.empty());
     StartWithFile(dir, path);
     ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
