@@ -38,6 +38,13 @@ int AnimTick() {
   return 1;
 }
 
+uint32_t AnimMsUntilTick() {
+  if (animCount <= 0) return 0;
+  uint32_t interval = animInterval > 0 ? (uint32_t)animInterval : 1;
+  uint32_t elapsed = GetTickCount() - animLastTick, throttle = interval / 10 + 1;
+  return elapsed > throttle ? 0 : throttle + 1 - elapsed;
+}
+
 void DrawAnimFrame(HDC dc) {
   animIndex = (int32_t)animShown;
   if (animShown >= (uint32_t)animMax || !chrSheetBlock) return;

@@ -30,5 +30,7 @@ void AddAnimFrame(int x0, int x1, int y0, int y1);
 void ClearAnimFrames();
 // One playback step when due: 1 when it stepped (the caller repaints), 0 when it did nothing.
 int AnimTick();
+// Milliseconds until AnimTick next does work (0: it would now), by the same throttle.
+uint32_t AnimMsUntilTick();
 void DrawAnimFrame(HDC dc);
 void ResetAnimState();                 // the table and playback back to their program-load state

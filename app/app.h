@@ -65,6 +65,8 @@ void ResetAppState();
 
 void PaintMainWindow(HWND hwnd);       // the WM_PAINT composition
 void DrawStatusTexts(HDC dc);
+void RepaintAnimation();               // after a playback step: the preview, when it would change
+extern int32_t animIndexDrawn;         // the frame counter's value the last paint showed, -1 none
 void DrawPanels(HDC dc, int x0, int x1, int y0, int y1, uint32_t colour);
 
 // ---- input and commands ------------------------------------------------------------------------

@@ -28,6 +28,7 @@ void ResetAppState() {
   hwndMain = hwndTrackbar = hwndHexPanel = nullptr;
   viewMode = 0;
   dragActive = 0;
+  animIndexDrawn = -1;
   dropPath.clear();
   wheelRest = 0;
   startupFile.clear();

@@ -15,15 +15,20 @@
 static void Text(HDC dc, int x, int y, const char* text) { TextOut(dc, x, y, text, (int)strlen(text)); }
 
 // A status line whose length changes: its box, as wide as its longest text (in half-width
-// characters), is cleared to the background first, so no tail of a longer earlier text stays.
+// characters), is cleared to the background, so no tail of a longer earlier text stays. Only the
+// part right of the text is cleared: the text's own box is opaque, and a pixel written twice in
+// one paint would count as changed.
 static void StatusLine(HDC dc, int x, int y, int longest, const char* text) {
-  HPEN white = CreatePen(PS_SOLID, 1, 0xFFFFFF);
-  HGDIOBJ previousPen = SelectObject(dc, white);
-  HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  Rectangle(dc, x, y, x + statusCharWidth * longest, y + statusLineHeight);
-  SelectObject(dc, previousBrush);
-  SelectObject(dc, previousPen);
-  DeleteObject(white);
+  int end = x + statusCharWidth * (int)strlen(text);  // the line's texts are half-width only
+  if (end < x + statusCharWidth * longest) {
+    HPEN white = CreatePen(PS_SOLID, 1, 0xFFFFFF);
+    HGDIOBJ previousPen = SelectObject(dc, white);
+    HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    Rectangle(dc, end, y, x + statusCharWidth * longest, y + statusLineHeight);
+    SelectObject(dc, previousBrush);
+    SelectObject(dc, previousPen);
+    DeleteObject(white);
+  }
   Text(dc, x, y, text);
 }
 
@@ -33,6 +38,7 @@ void DrawStatusTexts(HDC dc) {
   Text(dc, swapTextX, statusTextY, "パレット交換");
   snprintf(buf, sizeof buf, "%d/%d  %4dmSEC  ", animIndex + 1, animCount, animInterval);
   StatusLine(dc, animTextX, animTextY, animTextLongest, buf);
+  animIndexDrawn = animIndex;
   Text(dc, animLabelX, animLabelY, "ｱﾆﾒ");
   snprintf(buf, sizeof buf, "%X ", (entry >> 20) & 0xF);
   Text(dc, levelTextX, levelBarY[chanRed], buf);
@@ -131,6 +137,20 @@ void DrawPanels(HDC dc, int x0, int x1, int y0, int y1, uint32_t colour) {
 }
 
 // ---- the composition ---------------------------------------------------------------------------
+
+int32_t animIndexDrawn = -1;
+
+// After a playback step: what moves with time is the preview and its frame counter (which shows
+// the frame of the paint before). When a paint would show either differently, only their
+// rectangle is painted.
+void RepaintAnimation() {
+  if (!hwndMain) return;
+  if (animShown == (uint32_t)animIndex && animIndex == animIndexDrawn) return;
+  const int counterWidth = 20 * 7;  // "16/16  1100mSEC  " and more
+  RECT r = {animPreviewX, animPreviewY, animTextX + counterWidth, animTextY + 15};
+  InvalidateRect(hwndMain, &r, FALSE);
+  UpdateWindow(hwndMain);
+}
 
 void PaintMainWindow(HWND hwnd) {
   PAINTSTRUCT ps;

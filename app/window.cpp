@@ -30,6 +30,8 @@ void Repaint(BOOL erase) {
   UpdateWindow(hwndMain);
 }
 
+// The panel is set only when its text differs (the window layer compares), so an unchanged
+// text costs no new layout.
 void ShowHexPanel() {
   if (hwndHexPanel) SetWindowText(hwndHexPanel, textBuf);
 }
@@ -329,8 +331,18 @@ int MessageLoopStep(int* exitCode) {
     DispatchMessage(&msg);
     return 1;
   }
-  if (animCount != 0 && animOn != 0 && AnimTick()) Repaint(FALSE);
+  if (animCount != 0 && animOn != 0 && AnimTick()) RepaintAnimation();
   return 0;
+}
+
+// Sleeps until the next message, or while the animation plays until its next step is due,
+// whichever comes first: the steps fall on the same ticks as if the loop kept polling.
+static void WaitForWork() {
+  if (!(animCount != 0 && animOn != 0)) {
+    WaitMessage();
+    return;
+  }
+  if (DWORD due = AnimMsUntilTick()) MsgWaitForMultipleObjects(0, nullptr, FALSE, due, QS_ALLINPUT);
 }
 
 int RunMessageLoop() {
@@ -338,9 +350,7 @@ int RunMessageLoop() {
   for (;;) {
     int r = MessageLoopStep(&exitCode);
     if (r < 0) return exitCode;
-    // Nothing pending: while the animation plays the loop keeps polling (PeekMessage waits at
-    // most a millisecond); otherwise it sleeps until the next message instead of spinning.
-    if (r == 0 && !(animCount != 0 && animOn != 0)) WaitMessage();
+    if (r == 0) WaitForWork();
   }
 }
 

@@ -69,7 +69,7 @@ void Hex_SheetZoom2(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)strlen(textBuf));
-  state.SetLabel("vs Hex_SheetZoom2_ByteLoopReference <= 8; vs Hex_SheetZoom2_MemcpyReference");
+  state.SetLabel("vs Hex_SheetZoom2_ByteLoopReference <= 8; vs Hex_SheetZoom2_MemcpyReference <= 32");
 }
 
 void Hex_SheetZoom2_ByteLoopReference(benchmark::State& state) { ByteLoop(state, SheetTextBytes()); }
@@ -83,7 +83,7 @@ void Hex_MapZoom4(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)strlen(textBuf));
-  state.SetLabel("vs Hex_MapZoom4_ByteLoopReference <= 8; vs Hex_MapZoom4_MemcpyReference");
+  state.SetLabel("vs Hex_MapZoom4_ByteLoopReference <= 8; vs Hex_MapZoom4_MemcpyReference <= 12");
 }
 
 void Hex_MapZoom4_ByteLoopReference(benchmark::State& state) { ByteLoop(state, MapTextBytes()); }

@@ -1,7 +1,9 @@
-// One pen step of the whole window on the headless backend, as the user feels it: the pointer
-// move during a pen gesture, the line it draws, the refresh that follows (the magnifier in sheet
-// mode; the map window's hex text set into the panel in map mode) and the repaint of the whole
-// client area. The reference is a memcpy of one 640 x 480 frame of 32-bit pixels.
+// One pen step of the whole window on the headless backend: the pointer move during a pen
+// gesture, the line it draws, the refresh that follows (the magnifier in sheet mode; the map
+// window's hex text set into the panel in map mode) and the paint of the client area. It leaves
+// out what a display costs: the glyphs of the status texts (recorded, not drawn), the widgets and
+// the flush; the Qt benchmark's Qt_PenStepSheetFlushed has them. The reference is a memcpy of one
+// 640 x 480 frame of 32-bit pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -59,7 +61,7 @@ void Window_PenStepSheet(benchmark::State& state) {
   StartPenGesture(20, 100);
   if (magZoom != 2 || mapMode != 0 || dragActive != 1) state.SkipWithError("not a sheet-mode pen gesture at zoom 2");
   PenSteps(state, 20, 20 + 2 * 31, 100);
-  state.SetLabel("vs Window_FrameMemcpyReference <= 16");
+  state.SetLabel("headless: no glyphs drawn, no flush to a display; vs Window_FrameMemcpyReference <= 16");
 }
 BENCHMARK(Window_PenStepSheet);
 
@@ -74,7 +76,7 @@ void Window_PenStepMap(benchmark::State& state) {
   StartPenGesture(20, 100);
   if (mapMode != 1 || mapZoom != 4 || dragActive != 1) state.SkipWithError("not a map-mode pen gesture at zoom 4");
   PenSteps(state, 20, 20 + 4 * 31, 100);
-  state.SetLabel("vs Window_FrameMemcpyReference <= 20");
+  state.SetLabel("headless: no glyphs drawn, no flush to a display; vs Window_FrameMemcpyReference <= 20");
 }
 BENCHMARK(Window_PenStepMap);
 

@@ -62,6 +62,24 @@ void DrawMapView(HDC dc) {
       const uint32_t* src = ChrSheet + (sheetHeight - 1 - 4 * r) * sheetWidth;
       for (int c = 0; c < 64; c++) shrunk[r * 64 + c] = src[4 * c];
     }
+  if (z == 4) {
+    // Four screen rows per row of cells: each cell's 4 x 4 pixels are four rows of the shrunk
+    // copy, 64 pixels apart, copied straight to the four band rows (stored bottom-up, so the
+    // screen row below is the stored row before).
+    for (int j = 0; j < cells; j++) {
+      int y = 4 * j, inBand = y % bandRows;
+      uint32_t* dst = band.px + (bandRows - 1 - inBand) * mapViewSide;
+      for (int i = 0; i < cells; i++) {
+        int t = MapCell(mapOrgX + i, mapOrgY + j);
+        const uint32_t* src = shrunk + TileOriginY(t) / 4 * 64 + TileOriginX(t) / 4;
+        for (int k = 0; k < 4; k++) memcpy(dst - k * mapViewSide + 4 * i, src + 64 * k, 4 * sizeof(uint32_t));
+      }
+      if (inBand + 4 == bandRows)
+        StretchDIBits(dc, mapViewLeft, mapViewTop + y + 4 - bandRows, mapViewSide, bandRows, 0, 0, mapViewSide,
+                      bandRows, band.px, &band.info, DIB_RGB_COLORS, SRCCOPY);
+    }
+    return;
+  }
   const uint32_t* top[64];  // each cell's tile: its top row in the sheet (or the shrunk copy)
   const uint32_t* row[64];  // each cell's tile row shown on the current screen row
   for (int y = 0; y < mapViewSide; y++) {

@@ -25,8 +25,14 @@ struct Window {
   int minWidth = 0, minHeight = 0;  // main window: the smallest outer size (WM_GETMINMAXINFO)
   // main window
   std::vector<uint32_t> framebuffer;  // client area, 0x00RRGGBB, row-major from the top
-  int fbWidth = 0, fbHeight = 0;
+  int fbWidth = 0, fbHeight = 0;     // never more than framebufferMaxSide: beyond is background
+  // What the paints changed since the backend last showed the framebuffer: one byte for each
+  // block of changeBlock x changeBlock pixels, set where a write gave a pixel another value.
+  std::vector<uint8_t> changed;
+  int changedWide = 0;               // blocks in a row
+  bool anyChanged = false;
   bool invalid = false;          // a WM_PAINT is due
+  RECT dueRect = {0, 0, 0, 0};   // what it paints: the union of the invalidated rectangles
   bool eraseDue = false;         // the next BeginPaint fills the background first
   uint32_t background = 0xFFFFFF;
   // trackbar
@@ -46,6 +52,20 @@ extern std::vector<Window*> platformWindows;
 extern bool clipActive;
 extern RECT clipRect;
 
+// The largest framebuffer side: a larger client area shows its extra part as background, with
+// nothing allocated for it (the window draws nothing that far out).
+const int framebufferMaxSide = 4096;
+// The side of the blocks in which the changes of a paint are recorded.
+const int changeBlock = 4;
+
+// The rectangles of the framebuffer that changed since the last call (right and bottom
+// exclusive, merged where they line up), and the record cleared. Backends call it when they
+// show a paint, to push only those.
+std::vector<RECT> PlatformTakeChanges(Window* w);
+// Gives the framebuffer a client size (capped at framebufferMaxSide), keeping what fits and
+// filling the rest with the background; everything counts as changed.
+void PlatformSizeFramebuffer(Window* w, int width, int height);
+
 // Called by backends when input arrives.
 void PlatformPostPointer(Window* w, UINT msg, int x, int y);  // client coordinates, clamped
 void PlatformPostKey(Window* w, int virtualKey, bool ctrl);   // WM_KEYDOWN, Ctrl held or not
@@ -64,11 +84,12 @@ void BackendTextChanged(Window* w);      // title, label or edit text changed
 void BackendTrackbarChanged(Window* w);  // range or position changed
 void BackendEnableChanged(Window* w);
 void BackendPresent(Window* w);          // the framebuffer was painted
-// Draws the glyphs of a UTF-8 text in black with the top-left corner at (x, y); the white box
-// behind it is already filled by the core.
-void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text);
+// Draws the glyphs of a UTF-8 text drawn at (x, y) of the window in black into box, the text's
+// white box of TextPixelWidth(text) x textLineHeight pixels (0x00RRGGBB, rows of that width); the
+// core then copies the box into the framebuffer.
+void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text, uint32_t* box);
 // Handles waiting platform events (which may queue messages). waitMs 0: do not wait; > 0: wait
-// up to that long for an event when none is waiting; < 0: wait until one arrives.
+// up to that long for a message when none is waiting; < 0: wait until one arrives.
 void BackendPoll(int waitMs);
 void BackendMessageBox(Window* owner, const std::string& text, const std::string& title);
 // A two-button question; true for the first button.

@@ -135,9 +135,7 @@ static std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Follows symbolic links from path to the name of the file itself, which need not exist yet
-// (a dangling link names the file to create). Returns false with errno on a loop or a bad link.
-static bool ResolveLinks(const char* path, std::string* target) {
+bool ResolveLinks(const char* path, std::string* target) {
   *target = path;
   for (int hops = 0;; hops++) {
     struct stat ls;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Causes without an errno of their own (errno values are positive, so these never meet one).
 const int errNotAFile = -1;       // a folder, pipe, device or socket where a file is wanted
@@ -34,6 +35,11 @@ int ReadFilePrefix(const char* path, size_t want, uint8_t* out, size_t* got);
 // content is written back. A file whose permission bits allow no writing is refused, also for
 // the superuser. Result: 1 done, 0 failed (errno says why; the target is as it was).
 int WriteFileAtomic(const char* path, const void* data, size_t size);
+
+// Follows symbolic links from path to the name of the file itself, which need not exist yet
+// (a dangling link names the file to create): the file WriteFileAtomic writes. Returns false with
+// errno on a loop or a bad link.
+bool ResolveLinks(const char* path, std::string* target);
 
 // Test seam: when >= 0, the next writes fail once this many bytes of a file have been written,
 // as a full disk would. -1 (the default) writes normally.

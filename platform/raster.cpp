@@ -22,30 +22,145 @@ struct DeviceContext {
 static GdiObject stockWhiteBrush = {false, true, 0xFFFFFF};
 static GdiObject defaultPen = {true, true, 0x000000};
 static DeviceContext paintDc;  // one paint at a time: the editor has one thread and one window
+// The paint's rectangle: writes outside it leave the framebuffer as it is.
+static RECT clip = {0, 0, framebufferMaxSide, framebufferMaxSide};
 
 static uint32_t PixelOf(COLORREF c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
+// ---- writes that record what they change -------------------------------------------------------
+// Every write compares before it stores and marks the blocks whose pixels took another value, so
+// that a backend pushes only those; the framebuffer itself is the last frame shown.
+
+static inline void MarkBlock(Window* w, int x, int y) {
+  w->changed[(size_t)(y / changeBlock) * w->changedWide + x / changeBlock] = 1;
+  w->anyChanged = true;
+}
+
 static inline void Plot(Window* w, int x, int y, uint32_t v) {
-  if (x >= 0 && y >= 0 && x < w->fbWidth && y < w->fbHeight) w->framebuffer[(size_t)y * w->fbWidth + x] = v;
+  if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) return;
+  uint32_t& p = w->framebuffer[(size_t)y * w->fbWidth + x];
+  if (p == v) return;
+  p = v;
+  MarkBlock(w, x, y);
+}
+
+// Whether n (at most changeBlock) pixels differ, without a call per block.
+static inline bool Differs(const uint32_t* a, const uint32_t* b, int n) {
+  uint32_t d = 0;
+  for (int i = 0; i < n; i++) d |= a[i] ^ b[i];
+  return d != 0;
+}
+
+// n pixels from src into row y at x (inside the framebuffer), block by block.
+static void CopyRow(Window* w, int x, int y, const uint32_t* src, int n) {
+  uint32_t* dst = &w->framebuffer[(size_t)y * w->fbWidth];
+  if (n <= 0 || memcmp(dst + x, src, 4 * (size_t)n) == 0) return;
+  for (int end = x + n; x < end;) {
+    int stop = std::min(end, (x / changeBlock + 1) * changeBlock);
+    if (Differs(dst + x, src, stop - x)) {
+      memcpy(dst + x, src, 4 * (size_t)(stop - x));
+      MarkBlock(w, x, y);
+    }
+    src += stop - x;
+    x = stop;
+  }
+}
+
+// n pixels of value v into row y at x (inside the framebuffer), block by block.
+static void FillRow(Window* w, int x, int y, int n, uint32_t v) {
+  uint32_t* dst = &w->framebuffer[(size_t)y * w->fbWidth];
+  uint32_t d = 0;
+  for (int i = x; i < x + n; i++) d |= dst[i] ^ v;
+  if (d == 0) return;
+  for (int end = x + n; x < end;) {
+    int stop = std::min(end, (x / changeBlock + 1) * changeBlock);
+    d = 0;
+    for (int i = x; i < stop; i++) d |= dst[i] ^ v;
+    if (d != 0) {
+      std::fill(dst + x, dst + stop, v);
+      MarkBlock(w, x, y);
+    }
+    x = stop;
+  }
 }
 
 static void FillBox(Window* w, int l, int t, int r, int b, uint32_t v) {
-  l = std::max(l, 0);
-  t = std::max(t, 0);
-  r = std::min(r, w->fbWidth);
-  b = std::min(b, w->fbHeight);
-  for (int y = t; y < b; y++) std::fill_n(&w->framebuffer[(size_t)y * w->fbWidth + l], std::max(0, r - l), v);
+  l = std::max<int>(l, clip.left);
+  t = std::max<int>(t, clip.top);
+  r = std::min<int>(r, clip.right);
+  b = std::min<int>(b, clip.bottom);
+  for (int y = t; y < b && l < r; y++) FillRow(w, l, y, r - l, v);
+}
+
+void PlatformSizeFramebuffer(Window* w, int width, int height) {
+  width = std::clamp(width, 1, framebufferMaxSide);
+  height = std::clamp(height, 1, framebufferMaxSide);
+  std::vector<uint32_t> fb((size_t)width * height, w->background);
+  for (int y = 0; y < std::min(height, w->fbHeight); y++)
+    memcpy(&fb[(size_t)y * width], &w->framebuffer[(size_t)y * w->fbWidth],
+           4 * (size_t)std::min(width, w->fbWidth));
+  w->framebuffer.swap(fb);
+  w->fbWidth = width;
+  w->fbHeight = height;
+  w->changedWide = (width + changeBlock - 1) / changeBlock;
+  w->changed.assign((size_t)w->changedWide * ((height + changeBlock - 1) / changeBlock), 1);
+  w->anyChanged = true;
+}
+
+std::vector<RECT> PlatformTakeChanges(Window* w) {
+  std::vector<RECT> rects;
+  if (!w->anyChanged) return rects;
+  int wide = w->changedWide, high = (int)(w->changed.size() / std::max(wide, 1));
+  // Runs of changed blocks along each block row; a run just below one of the row above with the
+  // same columns extends it.
+  std::vector<size_t> above, here;  // rects reaching the block row above, and this one
+  for (int by = 0; by < high; by++) {
+    here.clear();
+    const uint8_t* marks = &w->changed[(size_t)by * wide];
+    if (!memchr(marks, 1, (size_t)wide)) {
+      above.clear();
+      continue;
+    }
+    for (int bx = 0; bx < wide;) {
+      if (!marks[bx]) {
+        bx++;
+        continue;
+      }
+      int run = bx;
+      while (bx < wide && marks[bx]) bx++;
+      RECT r = {run * changeBlock, by * changeBlock, std::min(bx * changeBlock, w->fbWidth),
+                std::min((by + 1) * changeBlock, w->fbHeight)};
+      size_t at = rects.size();
+      for (size_t i : above)
+        if (rects[i].left == r.left && rects[i].right == r.right) at = i;
+      if (at == rects.size())
+        rects.push_back(r);
+      else
+        rects[at].bottom = r.bottom;
+      here.push_back(at);
+    }
+    above.swap(here);
+  }
+  std::fill(w->changed.begin(), w->changed.end(), 0);
+  w->anyChanged = false;
+  return rects;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   paintDc = {hwnd, &defaultPen, &stockWhiteBrush, {0, 0}};
+  // A paint not asked for by InvalidateRect (a window procedure painting on its own) covers all.
+  RECT due = hwnd->invalid ? hwnd->dueRect : RECT{0, 0, hwnd->fbWidth, hwnd->fbHeight};
+  clip = {std::max<LONG>(due.left, 0), std::max<LONG>(due.top, 0), std::min<LONG>(due.right, hwnd->fbWidth),
+          std::min<LONG>(due.bottom, hwnd->fbHeight)};
+  if (clip.right < clip.left) clip.right = clip.left;
+  if (clip.bottom < clip.top) clip.bottom = clip.top;
   bool erase = hwnd->eraseDue;
-  if (erase) FillBox(hwnd, 0, 0, hwnd->fbWidth, hwnd->fbHeight, hwnd->background);
+  if (erase) FillBox(hwnd, clip.left, clip.top, clip.right, clip.bottom, hwnd->background);
   hwnd->invalid = false;
   hwnd->eraseDue = false;
-  if (ps) *ps = {&paintDc, erase ? TRUE : FALSE, {0, 0, hwnd->fbWidth, hwnd->fbHeight}};
+  if (ps) *ps = {&paintDc, erase ? TRUE : FALSE, clip};
   return &paintDc;
 }
 
@@ -139,9 +254,16 @@ int TextPixelWidth(const std::string& s) {
 BOOL TextOut(HDC hdc, int x, int y, const char* text, int length) {
   if (!text || length < 0) return FALSE;
   std::string s(text, (size_t)length);
-  // Opaque background: the text's whole box is white, then the glyphs are drawn black on it.
-  FillBox(hdc->window, x, y, x + TextPixelWidth(s), y + textLineHeight, 0xFFFFFF);
-  BackendDrawGlyphs(hdc->window, x, y, s);
+  // Opaque background: the text's whole box is white with the glyphs black on it, made apart
+  // and copied in, so that an unchanged text changes no pixel.
+  Window* w = hdc->window;
+  int width = TextPixelWidth(s);
+  static std::vector<uint32_t> box;
+  box.assign((size_t)width * textLineHeight, 0xFFFFFF);
+  if (width > 0) BackendDrawGlyphs(w, x, y, s, box.data());
+  int x0 = std::max<int>(x, clip.left), x1 = std::min<int>(x + width, clip.right);
+  for (int row = std::max<int>(y, clip.top); row < std::min<int>(y + textLineHeight, clip.bottom) && x0 < x1; row++)
+    CopyRow(w, x0, row, &box[(size_t)(row - y) * width + (x0 - x)], x1 - x0);
   return TRUE;
 }
 
@@ -155,8 +277,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
   const uint32_t* px = (const uint32_t*)bits;
   // Source rows count from the bottom row of the bottom-up DIB: the rectangle covers stored
   // rows ySrc .. ySrc + srcHeight - 1, the last of which is its top row on the screen.
-  int x0 = std::max(xDest, 0), x1 = std::min(xDest + destWidth, w->fbWidth);
-  int y0 = std::max(yDest, 0), y1 = std::min(yDest + destHeight, w->fbHeight);
+  int x0 = std::max<int>(xDest, clip.left), x1 = std::min<int>(xDest + destWidth, clip.right);
+  int y0 = std::max<int>(yDest, clip.top), y1 = std::min<int>(yDest + destHeight, clip.bottom);
   if (x0 >= x1 || y0 >= y1) return destHeight;
   if (srcWidth == destWidth && srcHeight == destHeight) {
     // 1:1, the common case (sheet view, magnifier, tool strip, map bands): whole rows at once.
@@ -166,7 +288,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     for (int y = y0; y < y1 && x0 < x1; y++) {
       long long row = (long long)ySrc + srcHeight - 1 - (y - yDest);
       if (row < 0 || row >= h.biHeight) continue;
-      memcpy(&w->framebuffer[(size_t)y * w->fbWidth + x0], px + row * h.biWidth + sx0, 4 * (size_t)(x1 - x0));
+      CopyRow(w, x0, y, px + row * h.biWidth + sx0, x1 - x0);
     }
     return destHeight;
   }
@@ -176,19 +298,23 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     long long sx = xSrc + (long long)(x - xDest) * srcWidth / destWidth;
     columnOf[x - x0] = (sx >= 0 && sx < h.biWidth) ? (int)sx : -1;
   }
+  static std::vector<uint32_t> line;
   for (int y = y0; y < y1; y++) {
     long long row = (long long)ySrc + srcHeight - 1 - (long long)(y - yDest) * srcHeight / destHeight;
     if (row < 0 || row >= h.biHeight) continue;
     const uint32_t* src = px + row * h.biWidth;
-    uint32_t* dst = &w->framebuffer[(size_t)y * w->fbWidth];
     if (srcWidth == destWidth && columnOf.front() >= 0 && columnOf.back() >= 0) {
-      memcpy(dst + x0, src + columnOf.front(), 4 * (size_t)(x1 - x0));
+      CopyRow(w, x0, y, src + columnOf.front(), x1 - x0);
       continue;
     }
+    // The row as it will be, the columns outside the source keeping what the window shows.
+    const uint32_t* dst = &w->framebuffer[(size_t)y * w->fbWidth];
+    line.resize((size_t)(x1 - x0));
     for (int x = x0; x < x1; x++) {
       int sx = columnOf[x - x0];
-      if (sx >= 0) dst[x] = src[sx] & 0x00FFFFFF;
+      line[x - x0] = sx >= 0 ? src[sx] & 0x00FFFFFF : dst[x];
     }
+    CopyRow(w, x0, y, line.data(), x1 - x0);
   }
   return destHeight;
 }

@@ -199,6 +199,14 @@ enum : UINT {
   TB_THUMBTRACK = 5,
 };
 
+enum : DWORD {
+  QS_ALLINPUT = 0x04FF,
+  WAIT_OBJECT_0 = 0,
+  WAIT_TIMEOUT = 258,
+  WAIT_FAILED = 0xFFFFFFFF,
+  INFINITE = 0xFFFFFFFF,
+};
+
 const int CW_USEDEFAULT = (int)0x80000000;
 #define IDI_APPLICATION ((const char*)32512)
 #define IDC_ARROW ((const char*)32512)
@@ -227,6 +235,10 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL WaitMessage();
+// With no handles (count 0): waits until a message is pending or the time is up. Returns
+// WAIT_OBJECT_0 + count for a message, WAIT_TIMEOUT when the time ran out.
+DWORD MsgWaitForMultipleObjects(DWORD count, const void* handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask);
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL SetWindowText(HWND hwnd, const char* text);
 BOOL EnableWindow(HWND hwnd, BOOL enable);

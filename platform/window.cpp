@@ -108,9 +108,10 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
   }
   BackendCreateWindow(w);  // a main window's backend sets its client size
   if (w->kind == kindMain) {
-    w->framebuffer.assign((size_t)w->fbWidth * w->fbHeight, w->background);
-    w->invalid = true;
-    w->eraseDue = true;
+    int width = w->fbWidth, height = w->fbHeight;
+    w->fbWidth = w->fbHeight = 0;
+    PlatformSizeFramebuffer(w, width, height);
+    InvalidateRect(w, nullptr, TRUE);
     if (w->proc(w, WM_CREATE, 0, 0) == -1) {
       DestroyWindow(w);
       return nullptr;
@@ -166,8 +167,17 @@ BOOL ShowWindow(HWND hwnd, int showCmd) {
   return was;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!Alive(hwnd) || hwnd->kind != kindMain) return FALSE;
+  // The paint covers the bounding rectangle of what was invalidated; no rectangle is all of it.
+  RECT all = {0, 0, framebufferMaxSide, framebufferMaxSide};
+  RECT r = rect ? *rect : all;
+  if (r.right <= r.left || r.bottom <= r.top) return TRUE;
+  if (!hwnd->invalid)
+    hwnd->dueRect = r;
+  else
+    hwnd->dueRect = {std::min(hwnd->dueRect.left, r.left), std::min(hwnd->dueRect.top, r.top),
+                     std::max(hwnd->dueRect.right, r.right), std::max(hwnd->dueRect.bottom, r.bottom)};
   hwnd->invalid = true;
   if (erase) hwnd->eraseDue = true;
   return TRUE;
@@ -181,14 +191,10 @@ BOOL UpdateWindow(HWND hwnd) {
 
 void PlatformResizeClient(Window* w, int width, int height) {
   if (!Alive(w) || w->kind != kindMain || width <= 0 || height <= 0) return;
+  width = std::min(width, framebufferMaxSide);
+  height = std::min(height, framebufferMaxSide);
   if (width == w->fbWidth && height == w->fbHeight) return;
-  std::vector<uint32_t> fb((size_t)width * height, w->background);
-  for (int y = 0; y < std::min(height, w->fbHeight); y++)
-    memcpy(&fb[(size_t)y * width], &w->framebuffer[(size_t)y * w->fbWidth],
-           4 * (size_t)std::min(width, w->fbWidth));
-  w->framebuffer.swap(fb);
-  w->fbWidth = width;
-  w->fbHeight = height;
+  PlatformSizeFramebuffer(w, width, height);
   // The class redraws on every size change, with the background erased.
   InvalidateRect(w, nullptr, TRUE);
 }
@@ -284,9 +290,10 @@ bool PlatformMessagePending() {
   return NextMessage(&m, false);
 }
 
+// Looks without waiting: a loop that has nothing to do waits with WaitMessage or
+// MsgWaitForMultipleObjects.
 BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
   BackendPoll(0);
-  if (!PlatformMessagePending()) BackendPoll(1);  // a short bounded wait, so polling does not spin
   return NextMessage(msg, removeMsg == PM_REMOVE) ? TRUE : FALSE;
 }
 
@@ -306,6 +313,26 @@ LRESULT DispatchMessage(const MSG* msg) {
 BOOL WaitMessage() {
   while (!PlatformMessagePending()) BackendPoll(TimerWaitMs());
   return TRUE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const void*, BOOL, DWORD milliseconds, DWORD) {
+  if (count != 0) return WAIT_FAILED;  // the layer has no handles to wait on
+  if (milliseconds == INFINITE) {
+    WaitMessage();
+    return WAIT_OBJECT_0;
+  }
+  // Waits in slices until a message is pending or the time is up, by the layer's own clock.
+  DWORD start = GetTickCount();
+  for (;;) {
+    BackendPoll(0);
+    if (PlatformMessagePending()) return WAIT_OBJECT_0;
+    DWORD waited = GetTickCount() - start;
+    if (waited >= milliseconds) return WAIT_TIMEOUT;
+    int wait = (int)(milliseconds - waited), timer = TimerWaitMs();
+    BackendPoll(timer > 0 ? std::min(wait, timer) : wait);  // a timer due sooner ends the wait
+    if (PlatformMessagePending()) return WAIT_OBJECT_0;
+    if (GetTickCount() - start == waited) return WAIT_TIMEOUT;  // a clock that stands still
+  }
 }
 
 // ---- controls ----------------------------------------------------------------------------------
@@ -340,8 +367,11 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL SetWindowText(HWND hwnd, const char* text) {
   if (!Alive(hwnd)) return FALSE;
-  hwnd->text = text ? text : "";
-  if (hwnd->kind == kindEdit && (int)hwnd->text.size() > hwnd->textLimit) hwnd->text.resize(hwnd->textLimit);
+  std::string next = text ? text : "";
+  if (hwnd->kind == kindEdit && (int)next.size() > hwnd->textLimit) next.resize(hwnd->textLimit);
+  // The same text again changes nothing on screen: the widget is left alone (no new layout).
+  if (next == hwnd->text) return TRUE;
+  hwnd->text.swap(next);
   BackendTextChanged(hwnd);
   return TRUE;
 }

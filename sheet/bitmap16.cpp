@@ -20,6 +20,27 @@ static void Put32(uint8_t* p, uint32_t v) {
 
 static Report WriteFailed() { return Refused(faultWrite); }
 
+// Colour to palette index in one look-up: the table holds, for each combination of the three
+// channels' high nibbles, the first entry with those nibbles. A colour equal to that entry takes
+// its index; any other (low bits that differ, or a later entry sharing the nibbles) is searched
+// the long way, so the answer is always PalIndexOf's.
+struct IndexLookup {
+  int8_t first[4096];
+};
+
+static int NibbleKey(uint32_t c) { return (int)((c >> 12 & 0xF00) | (c >> 8 & 0xF0) | (c >> 4 & 0xF)); }
+
+static void BuildIndexLookup(IndexLookup* t) {
+  memset(t->first, -1, sizeof t->first);
+  for (int k = 15; k >= 0; k--) t->first[NibbleKey(Pal[k])] = (int8_t)k;
+}
+
+static int LookUpIndex(const IndexLookup& t, uint32_t c) {
+  int k = t.first[NibbleKey(c)];
+  if (k >= 0 && Pal[k] == c) return k;
+  return PalIndexOf(c);
+}
+
 Report SaveBitmap16(const char* path, uint8_t* sheetBlock) {
   if (!sheetBlock) return WriteFailed();
   const BITMAPINFOHEADER* h = &DibInfo(sheetBlock)->bmiHeader;
@@ -48,11 +69,13 @@ Report SaveBitmap16(const char* path, uint8_t* sheetBlock) {
     file[56 + 4 * k] = Pal[k] >> 16 & 0xFF;
   }
   // Pixel rows in the pixel area's own bottom-up order; a colour in no entry is written as 0.
+  IndexLookup lookup;
+  BuildIndexLookup(&lookup);
   for (int r = 0; r < ht; r++) {
     uint8_t* row = file + bmp16DataAt + stride * r;
     const uint32_t* src = px + (size_t)r * w;
     for (int x = 0; x < w; x++) {
-      int k = PalIndexOf(src[x]);
+      int k = LookUpIndex(lookup, src[x]);
       if (k < 0) k = 0;
       row[x / 2] |= (uint8_t)(x % 2 ? k : k << 4);
     }

@@ -88,13 +88,22 @@ void ReduceColours() {
   if (!ChrSheet || sheetWidth <= 0 || sheetHeight <= 0) return;
   int64_t pixels = (int64_t)sheetWidth * sheetHeight;
 
-  // Mask and count in one pass.
+  // Mask and count in one pass. A run of equal pixels is counted at once: in a picture of flat
+  // areas that leaves out most of the counter updates, which are the slow part of the pass.
   memset(levelCount, 0, sizeof levelCount);
+  uint32_t runColour = ChrSheet[0] & 0x00F0F0F0;
+  uint32_t runLength = 0;
   for (int64_t i = 0; i < pixels; i++) {
     uint32_t m = ChrSheet[i] & 0x00F0F0F0;
     ChrSheet[i] = m;
-    levelCount[LevelKey(m)]++;
+    if (m != runColour) {
+      levelCount[LevelKey(runColour)] += runLength;
+      runColour = m;
+      runLength = 0;
+    }
+    runLength++;
   }
+  levelCount[LevelKey(runColour)] += runLength;
   ChooseKeptColours(pixels);
 
   // Pal: the kept colours by value, largest first (keys run in value order); empty places are

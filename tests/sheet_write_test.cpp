@@ -169,3 +169,19 @@ TEST(Bitmap16, MissingFolderFails) {
 }
 
 }  // namespace
+
+TEST(Bitmap16, EntriesSharingHighNibblesEachKeepTheirIndex) {
+  ResetEditorState();
+  MakePalSheet();
+  // 1, 2 and 7 share the high nibbles 1, 2, 3: each pixel takes the entry of its exact colour.
+  Pal[2] = 0x1F2F3F;
+  Pal[7] = 0x1A2B3C;
+  SheetPixel(0, 255) = Pal[7];
+  SheetPixel(1, 255) = Pal[2];
+  SheetPixel(2, 255) = 0x1A2B3D;  // in no entry: 0
+  SheetPixel(3, 255) = Pal[7];
+  Bytes f = ReadBytes(SaveToTemp());
+  ASSERT_EQ(32886u, f.size());
+  EXPECT_EQ(0x72, f[118]);
+  EXPECT_EQ(0x07, f[119]);
+}

@@ -1,13 +1,18 @@
 // Measures how long a desktop program takes from exec to its first top-level window being mapped,
-// and how much memory it holds two seconds later. It watches the root window for MapNotify before
-// starting the program, so no polling hides or adds time.
-// Usage: map_timer <program> [arguments...]   (prints "mapped_ms=N rss_kib=N")
+// then to the first pixel of it that shows on screen (the screen's pixels over the window differ
+// from the black root, read back with XGetImage), and how much memory it holds two seconds after
+// the start. It watches the root window for MapNotify before starting the program, so no polling
+// hides or adds time to the mapping.
+// Usage: map_timer <program> [arguments...]   (prints "mapped_ms=N visible_ms=N rss_kib=N")
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   double mapped = -1;
+  Window mappedWindow = 0;
   while (mapped < 0) {
     // Wait for events with a deadline of 30 s, so a program that never maps ends the measurement.
     while (!XPending(display)) {
@@ -65,9 +71,32 @@ int main(int argc, char** argv) {
     if (!XPending(display)) break;
     XEvent ev;
     XNextEvent(display, &ev);
-    if (ev.type == MapNotify && ev.xmap.event == root && !ev.xmap.override_redirect) mapped = NowMs() - start;
+    if (ev.type == MapNotify && ev.xmap.event == root && !ev.xmap.override_redirect) {
+      mapped = NowMs() - start;
+      mappedWindow = ev.xmap.window;
+    }
   }
-  sleep(2);
+  double visible = -1;
+  XWindowAttributes at;
+  if (mapped >= 0 && XGetWindowAttributes(display, mappedWindow, &at)) {
+    int x = std::max(at.x, 0), y = std::max(at.y, 0);
+    int w = std::min(at.width, DisplayWidth(display, 0) - x), h = std::min(at.height, DisplayHeight(display, 0) - y);
+    while (visible < 0 && NowMs() - start < 30000 && w > 0 && h > 0) {
+      XImage* im = XGetImage(display, root, x, y, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+      if (!im) break;
+      for (int r = 0; r < h && visible < 0; r++) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(im->data + (size_t)r * im->bytes_per_line);
+        for (int c = 0; c < w; c++)
+          if ((im->bits_per_pixel == 32 ? row[c] : XGetPixel(im, c, r)) & 0xFFFFFF) {
+            visible = NowMs() - start;
+            break;
+          }
+      }
+      XDestroyImage(im);
+    }
+  }
+  double rest = 2000 - (NowMs() - start);
+  if (rest > 0) usleep((useconds_t)(rest * 1000));
   long rss = ResidentKib(pid);
   kill(pid, SIGTERM);
   int status;
@@ -79,6 +108,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "map_timer: no window was mapped\n");
     return 1;
   }
-  printf("mapped_ms=%.1f rss_kib=%ld\n", mapped, rss);
+  printf("mapped_ms=%.1f visible_ms=%.1f rss_kib=%ld\n", mapped, visible, rss);
   return 0;
 }

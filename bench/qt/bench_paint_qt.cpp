@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QMouseEvent>
+#include <QWidget>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "app/app.h"
 #include "bench/reference.h"
 #include "map/map.h"
+#include "platform/core.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/win.h"
 
@@ -37,6 +40,43 @@ void Qt_PaintSheetMode(benchmark::State& state) {
   state.SetLabel("vs Qt_FrameMemcpyReference <= 12");
 }
 BENCHMARK(Qt_PaintSheetMode);
+
+// One pen step of the whole window through the real backend: a mouse move event delivered to
+// the main widget as Qt delivers it, the loop dispatching it (the line, the magnifier, the paint
+// with the real status texts), and Qt repainting and flushing the changed region to the
+// offscreen backing store, with every event processed.
+void Qt_PenStepSheetFlushed(benchmark::State& state) {
+  QWidget* main = QtWidgetOf(hwndMain);
+  if (!main || mapMode != 0) {
+    state.SkipWithError("the main window is not up in sheet mode");
+    return;
+  }
+  auto send = [main](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+    QMouseEvent event(type, QPointF(at), QPointF(main->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(main, &event);
+  };
+  // The loop's turns while messages are queued (not its short wait for more when none is).
+  auto settle = [] {
+    QCoreApplication::processEvents();
+    MSG msg;
+    while (PlatformMessagePending() && GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+    QCoreApplication::processEvents();
+  };
+  const int areaX = 10, areaY = 20;
+  send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(areaX + 20, areaY + 100));
+  settle();
+  bool toB = true;
+  for (auto _ : state) {
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(areaX + (toB ? 82 : 20), areaY + 100));
+    settle();
+    toB = !toB;
+    benchmark::ClobberMemory();
+  }
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(areaX + 20, areaY + 100));
+  settle();
+  state.SetLabel("vs Qt_FrameMemcpyReference <= 12");
+}
+BENCHMARK(Qt_PenStepSheetFlushed);
 
 // A working folder holding copies of the start-up files made by the build.
 std::string MakeWorkDir() {

@@ -16,6 +16,7 @@ static std::vector<RecordedQuestion> questions;
 static std::deque<bool> questionAnswers;
 static std::deque<std::string> dialogAnswers;
 static int paintCount = 0;
+static long lastPaintChangedPixels = 0;
 static DWORD clockMs = 1000;
 static POINT cursor = {0, 0};
 
@@ -33,10 +34,14 @@ void BackendTextChanged(Window*) {}
 void BackendTrackbarChanged(Window*) {}
 void BackendEnableChanged(Window*) {}
 
-void BackendPresent(Window*) {
+void BackendPresent(Window* w) {
   lastPaintTexts.swap(paintTexts);
   paintTexts.clear();
   paintCount++;
+  // What a display would be handed: the changed rectangles, counted.
+  lastPaintChangedPixels = 0;
+  for (const RECT& r : PlatformTakeChanges(w))
+    lastPaintChangedPixels += (long)(r.right - r.left) * (r.bottom - r.top);
   if (const char* dump = getenv("DOTTARIO_DUMP_FRAMES")) {
     char path[4096];
     snprintf(path, sizeof path, "%s/frame%05d.bmp", dump, paintCount);
@@ -44,7 +49,7 @@ void BackendPresent(Window*) {
   }
 }
 
-void BackendDrawGlyphs(Window*, int x, int y, const std::string& text) {
+void BackendDrawGlyphs(Window*, int x, int y, const std::string& text, uint32_t*) {
   paintTexts.push_back({x, y, text});
 }
 
@@ -100,6 +105,7 @@ void HeadlessReset() {
   questions.clear();
   questionAnswers.clear();
   paintCount = 0;
+  lastPaintChangedPixels = 0;
   clockMs = 1000;
   cursor = {0, 0};
 }
@@ -213,6 +219,7 @@ uint32_t HeadlessPixel(int x, int y) {
 
 const std::vector<RecordedText>& HeadlessLastPaintTexts() { return lastPaintTexts; }
 int HeadlessPaintCount() { return paintCount; }
+long HeadlessLastPaintChangedPixels() { return lastPaintChangedPixels; }
 
 bool HeadlessCursorClipped(RECT* screenRect) {
   if (clipActive && screenRect) *screenRect = clipRect;

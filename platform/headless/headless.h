@@ -88,6 +88,8 @@ uint32_t HeadlessPixel(int x, int y);
 // The TextOut calls of the last completed paint, in order.
 const std::vector<RecordedText>& HeadlessLastPaintTexts();
 int HeadlessPaintCount();                   // completed paints since the reset
+// The pixels of the rectangles the last paint handed to the display as changed (whole blocks).
+long HeadlessLastPaintChangedPixels();
 bool HeadlessCursorClipped(RECT* screenRect);
 void HeadlessAdvanceClock(DWORD ms);
 void HeadlessSetClock(DWORD ms);

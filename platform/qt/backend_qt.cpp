@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -54,6 +55,8 @@
 
 #include "platform/core.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/font_pages.h"
+#include "platform/qt/x11_background.h"
 #include "platform/qt/x11_confine.h"
 
 namespace {
@@ -157,6 +160,8 @@ std::vector<uint32_t> BoxPixels(const Window* w, const QRect& box) {
 
 // ---- the main window ---------------------------------------------------------------------------
 
+void AfterFirstPaint(QWidget* main);
+
 class MainWidget : public QWidget {
  public:
   explicit MainWidget(Window* w) : record(w) {
@@ -172,28 +177,31 @@ class MainWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    QRect area = event->rect();
     QRect shown(0, 0, record->fbWidth, record->fbHeight);
-    if (!record->framebuffer.empty() && shown.intersects(area)) {
+    if (!record->framebuffer.empty()) {
       QImage image(reinterpret_cast<const uchar*>(record->framebuffer.data()), record->fbWidth,
                    record->fbHeight, record->fbWidth * 4, QImage::Format_RGB32);
-      QRect part = shown.intersected(area);
-      painter.drawImage(part.topLeft(), image, part);
+      for (const QRect& r : event->region().intersected(shown)) painter.drawImage(r.topLeft(), image, r);
     }
-    // Whatever lies beyond the framebuffer (only for a moment while resizing) is background.
-    QRegion rest = QRegion(area).subtracted(QRegion(shown));
-    for (const QRect& r : rest) painter.fillRect(r, Qt::white);
-    PresentTextsSharp(painter, area);
+    // Whatever lies beyond the framebuffer (a window larger than its cap, or a moment while
+    // resizing) is background.
+    for (const QRect& r : event->region().subtracted(QRegion(shown))) painter.fillRect(r, Qt::white);
+    if (!firstPaintDone) {
+      firstPaintDone = true;
+      AfterFirstPaint(this);
+    }
+    PresentTextsSharp(painter, event->rect());
   }
 
  public:
   // A text was drawn into the framebuffer: it replaces the runs whose boxes it covers.
-  void NoteText(const QRect& box, const QPoint& origin, const QString& text) {
+  // pixels: the box's pixels as the text leaves them, row by row.
+  void NoteText(const QRect& box, const QPoint& origin, const QString& text, std::vector<uint32_t> pixels) {
     texts.erase(std::remove_if(texts.begin(), texts.end(),
                                [&](const TextRun& t) { return t.box.intersects(box); }),
                 texts.end());
     if (texts.size() >= textRunLimit) texts.erase(texts.begin());
-    texts.push_back({box, origin, text, BoxPixels(record, box)});
+    texts.push_back({box, origin, text, std::move(pixels)});
   }
 
  protected:
@@ -327,6 +335,7 @@ class MainWidget : public QWidget {
 
  private:
   Window* record;
+  bool firstPaintDone = false;
   std::vector<TextRun> texts;
 };
 
@@ -402,6 +411,24 @@ void* X11Display() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? static_cast<void*>(x11->display()) : nullptr;
+}
+
+// When the first whole window has been drawn, with the glyphs of every control: the start-up
+// background is taken away, and the font file's pages read for the glyphs are let go of (see
+// AdviseFontFilesRandom).
+void AfterFirstPaint(QWidget* main) {
+  QPointer<QWidget> shown(main);
+  QTimer::singleShot(0, [shown] {
+    if (void* display = X11Display(); display && shown) X11ClearWindowBackground(display, (unsigned long)shown->winId());
+    AdviseFontFilesRandom();
+  });
+}
+
+// The window's white background is painted by the X server the moment the window is mapped,
+// so the first pixels show before the first paint has gone through Qt. Only for that: once the
+// program has painted, the window has no background of its own again (see AfterFirstPaint).
+void ShowBackgroundOnMap(QWidget* main) {
+  if (void* display = X11Display()) X11SetWindowBackground(display, (unsigned long)main->winId(), 0xFFFFFF);
 }
 
 }  // namespace
@@ -553,6 +580,7 @@ void BackendShowWindow(Window* w, int showCmd) {
     widget->hide();
     return;
   }
+  if (w->kind == kindMain) ShowBackgroundOnMap(widget);
   widget->show();
   if (w->kind == kindMain) {
     widget->raise();
@@ -591,34 +619,65 @@ void BackendEnableChanged(Window* w) {
 }
 
 void BackendPresent(Window* w) {
-  if (QWidget* widget = WidgetOf(w)) widget->update();
+  QWidget* widget = WidgetOf(w);
+  std::vector<RECT> changes = PlatformTakeChanges(w);
+  if (!widget || changes.empty()) return;
+  // Only what changed is repainted and pushed to the display; the child controls are left alone
+  // unless a change lies under them.
+  QRegion region;
+  for (const RECT& r : changes) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  widget->repaint(region);  // at once: the pen's pixel reaches the screen without a loop turn
 }
 
-void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text) {
-  if (w->framebuffer.empty() || text.empty()) return;
-  QRect box = QRect(x, y, TextPixelWidth(text), textLineHeight)
-                  .intersected(QRect(0, 0, w->fbWidth, w->fbHeight));
-  if (box.isEmpty()) return;
+namespace {
 
+// The glyphs of one text line, black on white in the text's box, drawn once and kept: the status
+// line shows the same few texts again and again. Up to linesKept lines (about 17 KiB each at
+// most); then it starts afresh.
+const size_t linesKept = 32;
+
+const QImage& GlyphLine(const std::string& text, int width) {
+  static std::unordered_map<std::string, QImage>* lines = new std::unordered_map<std::string, QImage>;
+  auto it = lines->find(text);
+  if (it != lines->end()) return it->second;
+  if (lines->size() >= linesKept) lines->clear();
   QFont* font = GlyphFont();
   static const int ascent = QFontMetrics(*font).ascent();
-  QImage image(reinterpret_cast<uchar*>(w->framebuffer.data()), w->fbWidth, w->fbHeight,
-               w->fbWidth * 4, QImage::Format_RGB32);
+  QImage image(width, textLineHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
   {
     QPainter painter(&image);
-    painter.setClipRect(box);
     painter.setFont(*font);
     painter.setPen(Qt::black);
-    painter.drawText(x, y + ascent, FromUtf8(text));
+    painter.drawText(0, ascent, FromUtf8(text));
   }
   // QPainter sets the top byte of what it touches; the framebuffer holds 0x00RRGGBB.
-  for (int row = box.top(); row <= box.bottom(); row++) {
-    uint32_t* p = w->framebuffer.data() + (size_t)row * w->fbWidth;
-    for (int col = box.left(); col <= box.right(); col++) p[col] &= 0x00FFFFFF;
+  for (int row = 0; row < textLineHeight; row++) {
+    auto* p = reinterpret_cast<uint32_t*>(image.scanLine(row));
+    for (int col = 0; col < width; col++) p[col] &= 0x00FFFFFF;
   }
-  // Kept for drawing again only where the window is shown above ratio 1.
+  return lines->emplace(text, std::move(image)).first->second;
+}
+
+}  // namespace
+
+void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text, uint32_t* box) {
+  int width = TextPixelWidth(text);
+  if (text.empty() || width <= 0) return;
+  const QImage& line = GlyphLine(text, width);
+  for (int row = 0; row < textLineHeight; row++)
+    memcpy(box + (size_t)row * width, line.constScanLine(row), 4 * (size_t)width);
+  // Kept for drawing again only where the window is shown above ratio 1, with the pixels the
+  // core copies into the part of the box inside the framebuffer.
   auto* main = w->kind == kindMain ? static_cast<MainWidget*>(w->native) : nullptr;
-  if (main && main->devicePixelRatioF() > 1.0) main->NoteText(box, QPoint(x, y), FromUtf8(text));
+  QRect shown = QRect(x, y, width, textLineHeight).intersected(QRect(0, 0, w->fbWidth, w->fbHeight));
+  if (!main || main->devicePixelRatioF() <= 1.0 || shown.isEmpty()) return;
+  std::vector<uint32_t> pixels;
+  for (int row = shown.top(); row <= shown.bottom(); row++) {
+    const uint32_t* p = box + (size_t)(row - y) * width + (shown.left() - x);
+    pixels.insert(pixels.end(), p, p + shown.width());
+  }
+  main->NoteText(shown, QPoint(x, y), FromUtf8(text), std::move(pixels));
 }
 
 void BackendPoll(int waitMs) {

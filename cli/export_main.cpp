@@ -1,0 +1,450 @@
+// dottario-export: the window's four outputs from the command line, for the build of a game.
+//
+//   dottario-export [--map FILE.map] [--index N] -o OUT [-o OUT ...] SHEET
+//
+// The program sets up the same state the window has after LOAD of the sheet (LoadBitmapFile, then
+// the colour of the top-left pixel picked as the window does), after LOAD of the map in map mode
+// (ReadMapFile) and after a click on palette row N (SelectPalRow), and calls the very writers of
+// the window's SAVE, cｿｰｽ and データ commands. It links only the layers below the window.
+//
+// All or nothing: every output is first written whole, by its writer, to a temporary file beside
+// the file it replaces (a symbolic link followed to its target, as the window's writers do);
+// only when all of them are written are they moved into place, each by an atomic exchange with
+// the file it replaces, and a failure on the way exchanges back what was already placed. So an
+// error leaves every target as it was. A file that the window writes in place (one with other
+// hard links, or an owner this process cannot give back) is written last, by the window's own
+// file writer.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "export/export.h"
+#include "map/map.h"
+#include "platform/files.h"
+#include "sheet/sheet.h"
+#include "state/report.h"
+#include "state/state.h"
+
+#ifndef DOTTARIO_VERSION
+#define DOTTARIO_VERSION "0"
+#endif
+
+static const char program[] = "dottario-export";
+
+enum { exitDone = 0, exitFailed = 1, exitUsage = 2 };
+
+// ---- output kinds --------------------------------------------------------------------------------
+
+enum { outCSource, outChrData, outBitmap, outMapFile, outUnknown };
+
+// The kind of an output, from its extension (in any letter case).
+static int OutputKind(const char* path) {
+  const char* slash = strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  const char* dot = strrchr(name, '.');
+  if (!dot || dot == name) return outUnknown;
+  if (strcasecmp(dot, ".c") == 0) return outCSource;
+  if (strcasecmp(dot, ".dat") == 0) return outChrData;
+  if (strcasecmp(dot, ".bmp") == 0) return outBitmap;
+  if (strcasecmp(dot, ".map") == 0) return outMapFile;
+  return outUnknown;
+}
+
+// The window's writer of each kind, with the state it has now.
+static Report WriteKind(int kind, const char* path) {
+  switch (kind) {
+    case outCSource: return WriteCSource(path);
+    case outChrData: return WriteChrData(path);
+    case outBitmap: return SaveBitmap16(path, chrSheetBlock);
+    case outMapFile: return WriteMapFile(path);
+  }
+  return Refused(faultWrite);
+}
+
+static int WriteFaultOf(int kind) { return kind == outCSource ? faultCSourceWrite : faultWrite; }
+
+// ---- messages ------------------------------------------------------------------------------------
+
+static void Usage(FILE* out) {
+  fprintf(out,
+          "Usage: %s [--map FILE.map] [--index N] -o OUT [-o OUT ...] SHEET\n"
+          "\n"
+          "Writes what the ドッタリオ window writes for one sheet, byte for byte. SHEET is a 24-,\n"
+          "8- or 4-bit bitmap of 256 x 256 pixels, read as LOAD reads it (24- and 8-bit pictures\n"
+          "are reduced to their 16 most frequent colours). The kind of each output follows its\n"
+          "extension:\n"
+          "  .c     C source: cChrBg (tiles 0-127), Pal, map_data\n"
+          "  .dat   character data, tiles 0-127, 16384 bytes\n"
+          "  .bmp   16-colour bitmap of the sheet\n"
+          "  .map   map file, 16384 bytes\n"
+          "\n"
+          "Options:\n"
+          "  --map FILE.map  the map of the .c and .map outputs (without it every cell is 0)\n"
+          "  --index N       the selected palette entry, 0 to 15, written as colour 0 (without it\n"
+          "                  the entry of the top-left pixel's colour, as the window selects it\n"
+          "                  after LOAD)\n"
+          "  -o OUT          an output file; repeat for more\n"
+          "  --help          this text\n"
+          "  --version       the version\n"
+          "\n"
+          "Either every output is written, or none is created or changed.\n"
+          "Exit status: 0 written, 1 an input could not be read or an output not written,\n"
+          "2 a usage error.\n"
+          "\n"
+          "Example:\n"
+          "  %s --map art/field.map -o gen/chr.c -o gen/chr.dat art/sheet.bmp\n",
+          program, program);
+}
+
+static int UsageError(const std::string& text) {
+  fprintf(stderr, "%s: %s (see %s --help)\n", program, text.c_str(), program);
+  return exitUsage;
+}
+
+// One line naming the file and the reason: the report's English text, which ends with the
+// system's cause where there is one.
+static void FileError(const char* path, const Report& report) {
+  fprintf(stderr, "%s: %s: %s\n", program, path, ReportEnglish(report));
+}
+
+// ---- command line --------------------------------------------------------------------------------
+
+struct Output {
+  const char* path;
+  int kind;
+  std::string target;  // the file path names, its symbolic links followed
+  std::string temp;    // the written temporary file beside the target; empty when none
+  int inPlace;         // the window writes this file in place: placed last, by WriteFileAtomic
+  int placed;          // how it was moved into place, one of the placed... names below
+};
+
+enum {
+  placedNot = 0,
+  placedExchanged,  // exchanged with the target it replaces, whose old content is now at temp
+  placedNew,        // renamed to a name that did not exist
+  placedForGood,    // written where it cannot be put back: renamed over the target where no
+                    // exchange is offered, or written in place
+};
+
+struct Command {
+  const char* sheet = nullptr;
+  const char* map = nullptr;
+  int index = -1;  // -1: the window's choice after LOAD
+  std::vector<Output> outputs;
+};
+
+// A palette index written in decimal, 0 to 15.
+static int ParseIndex(const char* text) {
+  if (!*text || strlen(text) > 2) return -1;
+  int v = 0;
+  for (const char* p = text; *p; p++) {
+    if (*p < '0' || *p > '9') return -1;
+    v = v * 10 + (*p - '0');
+  }
+  return v <= 15 ? v : -1;
+}
+
+// The identity of the file a path names or would name: device and inode of the file, or of its
+// folder with the name when it does not exist yet. 0 when neither can be found (the write will
+// say why).
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+  std::string name;
+};
+
+static int IdentityOf(const char* path, FileId* id) {
+  struct stat st;
+  if (stat(path, &st) == 0) {
+    *id = {st.st_dev, st.st_ino, ""};
+    return 1;
+  }
+  std::string p = path;
+  size_t slash = p.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  if (stat(dir.c_str(), &st) != 0) return 0;
+  *id = {st.st_dev, st.st_ino, slash == std::string::npos ? p : p.substr(slash + 1)};
+  return 1;
+}
+
+static int SameFile(const char* a, const char* b) {
+  std::string ta, tb;
+  if (!ResolveLinks(a, &ta)) ta = a;
+  if (!ResolveLinks(b, &tb)) tb = b;
+  FileId x, y;
+  if (!IdentityOf(ta.c_str(), &x) || !IdentityOf(tb.c_str(), &y)) return ta == tb;
+  return x.dev == y.dev && x.ino == y.ino && x.name == y.name;
+}
+
+// Reads the command line; a usage error is printed and gives its exit status, otherwise -1.
+// --help and --version print and give 0.
+static int ParseCommandLine(int argc, char** argv, Command* cmd) {
+  bool options = true;
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    if (options && a[0] == '-' && a[1] != 0) {
+      if (strcmp(a, "--") == 0) {
+        options = false;
+        continue;
+      }
+      if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+        Usage(stdout);
+        return exitDone;
+      }
+      if (strcmp(a, "--version") == 0) {
+        printf("%s %s\n", program, DOTTARIO_VERSION);
+        return exitDone;
+      }
+      // An option with its value, as "--map F", "--map=F", "-o F" or "-oF".
+      const char* value = nullptr;
+      std::string name = a;
+      if (strncmp(a, "--", 2) == 0) {
+        const char* eq = strchr(a, '=');
+        if (eq) {
+          name.assign(a, eq - a);
+          value = eq + 1;
+        }
+      } else if (strncmp(a, "-o", 2) == 0 && a[2]) {
+        name = "-o";
+        value = a + 2;
+      }
+      if (name != "--map" && name != "--index" && name != "-o") return UsageError("unknown option '" + name + "'");
+      if (!value) {
+        if (i + 1 >= argc) return UsageError("option '" + name + "' needs a value");
+        value = argv[++i];
+      }
+      if (name == "-o") {
+        if (!*value) return UsageError("option '-o' needs a file name");
+        cmd->outputs.push_back({value, OutputKind(value), "", "", 0, placedNot});
+      } else if (name == "--map") {
+        if (cmd->map) return UsageError("option '--map' given twice");
+        if (!*value) return UsageError("option '--map' needs a file name");
+        cmd->map = value;
+      } else {
+        if (cmd->index >= 0) return UsageError("option '--index' given twice");
+        cmd->index = ParseIndex(value);
+        if (cmd->index < 0) return UsageError(std::string("--index ") + value + ": not a palette index 0 to 15");
+      }
+      continue;
+    }
+    if (cmd->sheet) return UsageError(std::string(a) + ": a second sheet (give one SHEET)");
+    cmd->sheet = a;
+  }
+  if (!cmd->sheet) return UsageError("no sheet given");
+  if (cmd->outputs.empty()) return UsageError("no output given (-o OUT)");
+  for (size_t k = 0; k < cmd->outputs.size(); k++) {
+    const Output& o = cmd->outputs[k];
+    if (o.kind == outUnknown)
+      return UsageError(std::string(o.path) + ": unknown kind of output, not .c, .dat, .bmp or .map");
+    for (size_t j = 0; j < k; j++)
+      if (SameFile(cmd->outputs[j].path, o.path))
+        return UsageError(std::string(o.path) + ": the same file as output " + cmd->outputs[j].path);
+  }
+  return -1;
+}
+
+// ---- placing the outputs -------------------------------------------------------------------------
+
+static std::string FolderOf(const char* path) {
+  std::string p = path;
+  size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// Writes one output to a new temporary file beside the file it replaces, with the permission
+// bits, owner and group that file keeps (the usual permissions for a new file). The window's
+// refusals come first: a target that is no regular file, a read-only file, a file this process
+// may not write, a folder that does not exist.
+static Report WriteTemporary(Output* o) {
+  int fault = WriteFaultOf(o->kind);
+  if (!ResolveLinks(o->path, &o->target)) return Refused(fault, errno);
+  struct stat st;
+  bool exists = lstat(o->target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Refused(fault, errno);
+  mode_t mode;
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return Refused(fault, errNotAFile);
+    if ((st.st_mode & 0222) == 0) return Refused(fault, errReadOnlyFile);
+    if (faccessat(AT_FDCWD, o->target.c_str(), W_OK, AT_EACCESS) != 0) return Refused(fault, errno);
+    mode = st.st_mode & 07777;
+    o->inPlace = st.st_nlink > 1;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string dir = FolderOf(o->target.c_str());
+  std::string temp = (dir == "/" ? "" : dir) + "/.dottario-export-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return Refused(fault, errno == ENOENT ? errNoFolder : errno);
+  o->temp = temp;
+  int set = fchmod(fd, mode);
+  int cause = errno;
+  if (set == 0 && exists && (st.st_uid != geteuid() || st.st_gid != getegid()) &&
+      fchown(fd, st.st_uid, st.st_gid) != 0)
+    o->inPlace = 1;
+  close(fd);
+  if (set != 0) return Refused(fault, cause);
+  Report r = WriteKind(o->kind, temp.c_str());
+  return r.result == 1 ? Done() : r;
+}
+
+// Exchanges two names atomically; 0 done, -1 failed or not offered by the filesystem.
+static int ExchangeNames(const char* a, const char* b) {
+#ifdef RENAME_EXCHANGE
+  return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
+#else
+  (void)a;
+  (void)b;
+  errno = EINVAL;
+  return -1;
+#endif
+}
+
+// Moves one written temporary file into place. A replaced target's old content stays at the
+// temporary name until every output is placed, so that it can be put back. A file the window
+// writes in place is handed to the window's file writer with the written bytes.
+static int Place(Output* o) {
+  const char* target = o->target.c_str();
+  if (o->inPlace) {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    int read = ReadFileBlock(o->temp.c_str(), (size_t)1 << 30, &data, &size);
+    int written = read == 1 && WriteFileAtomic(target, data, size) == 1;
+    int cause = errno;
+    free(data);
+    if (!written) {
+      errno = cause;
+      return -1;
+    }
+    unlink(o->temp.c_str());
+    o->temp.clear();
+    o->placed = placedForGood;
+    return 0;
+  }
+  struct stat st;
+  int existed = lstat(target, &st) == 0;
+  if (existed) {
+    if (ExchangeNames(o->temp.c_str(), target) == 0) {
+      o->placed = placedExchanged;
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+  }
+  if (rename(o->temp.c_str(), target) != 0) return -1;
+  o->temp.clear();
+  o->placed = existed ? placedForGood : placedNew;
+  return 0;
+}
+
+// Puts back what was placed (newest first) and removes every temporary file.
+static void Undo(std::vector<Output>& outputs) {
+  for (size_t k = outputs.size(); k-- > 0;) {
+    Output& o = outputs[k];
+    if (o.placed == placedExchanged) ExchangeNames(o.temp.c_str(), o.target.c_str());
+    if (o.placed == placedNew) unlink(o.target.c_str());
+    o.placed = placedNot;
+    if (!o.temp.empty()) unlink(o.temp.c_str());
+    o.temp.clear();
+  }
+}
+
+static int WriteAll(std::vector<Output>& outputs) {
+  for (Output& o : outputs) {
+    Report r = WriteTemporary(&o);
+    if (r.result != 1) {
+      FileError(o.path, r);
+      Undo(outputs);
+      return exitFailed;
+    }
+  }
+  // Those that can be put back first, those written in place last.
+  for (int inPlace = 0; inPlace < 2; inPlace++) {
+    for (Output& o : outputs) {
+      if (o.inPlace != inPlace) continue;
+      if (Place(&o) != 0) {
+        FileError(o.path, Refused(WriteFaultOf(o.kind), errno));
+        Undo(outputs);
+        return exitFailed;
+      }
+    }
+  }
+  // Every output is in place: the replaced contents go.
+  for (Output& o : outputs)
+    if (!o.temp.empty()) unlink(o.temp.c_str());
+  return exitDone;
+}
+
+// ---- memory --------------------------------------------------------------------------------------
+
+// The job's memory is, nearly all of it, two blocks: the sheet file read whole and the sheet block
+// of 32-bit pixels. Taken the usual way, each page of them is a fault into the kernel at its first
+// touch, and a new mapping for each block that is unmapped again when it is freed; those faults
+// cost about as much as the work itself. So large blocks come from the one heap and stay there
+// when freed (the file's block is then reused for the outputs), and the heap the two blocks will
+// take is made present in one call before the sheet is read. Where the system lacks that call
+// the pages come one fault at a time, as before.
+static void TakeHeapAtOnce(const char* sheet) {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the allocator takes; sheets are far smaller
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 1 << 20);  // the heap grown once, not at every large block
+#ifdef MADV_POPULATE_WRITE
+  struct stat st;
+  if (stat(sheet, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return;
+  size_t bytes = (size_t)st.st_size + dibHeaderBytes + 4 * (size_t)sheetSide * sheetSide + 8192;
+  char* block = (char*)malloc(bytes);
+  if (!block) return;
+  long page = sysconf(_SC_PAGESIZE);
+  uintptr_t from = ((uintptr_t)block + page - 1) & ~(uintptr_t)(page - 1);
+  uintptr_t to = ((uintptr_t)block + bytes) & ~(uintptr_t)(page - 1);
+  if (to > from) madvise((void*)from, to - from, MADV_POPULATE_WRITE);
+  free(block);
+#else
+  (void)sheet;
+#endif
+}
+
+// ---- main ----------------------------------------------------------------------------------------
+
+int main(int argc, char** argv) {
+  Command cmd;
+  int parsed = ParseCommandLine(argc, argv, &cmd);
+  if (parsed >= 0) {
+    if (parsed == exitDone && fflush(stdout) != 0) {
+      fprintf(stderr, "%s: standard output: %s\n", program, strerror(errno));
+      return exitFailed;
+    }
+    return parsed;
+  }
+
+  TakeHeapAtOnce(cmd.sheet);
+  // LOAD of the sheet, and the selection the window makes right after it.
+  Report r = LoadBitmapFile(cmd.sheet, 1);
+  if (r.result != 1) {
+    FileError(cmd.sheet, r);
+    return exitFailed;
+  }
+  curColour = PickColour(0, 0);
+  // LOAD of the map in map mode.
+  if (cmd.map) {
+    r = ReadMapFile(cmd.map);
+    if (r.result != 1) {
+      FileError(cmd.map, r);
+      return exitFailed;
+    }
+  }
+  // A click on palette row N.
+  if (cmd.index >= 0) SelectPalRow(cmd.index);
+
+  return WriteAll(cmd.outputs);
+}

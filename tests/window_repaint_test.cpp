@@ -1,0 +1,178 @@
+// Painting only what changed: what each paint hands the display, that the framebuffer after many
+// small paints is the picture a whole repaint gives, the animation's narrow repaints, the waiting
+// of the loop, and the framebuffer's cap for a huge window.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "anim/anim.h"
+#include "app/app.h"
+#include "app/layout.h"
+#include "edit/edit.h"
+#include "map/map.h"
+#include "sheet/sheet.h"
+#include "platform/core.h"
+#include "platform/headless/headless.h"
+#include "tests/fixtures.h"
+#include "tests/window_fixture.h"
+
+namespace {
+
+std::vector<uint32_t> Frame() {
+  std::vector<uint32_t> f;
+  for (int y = 0; y < headlessClientHeight; y++)
+    for (int x = 0; x < headlessClientWidth; x++) f.push_back(HeadlessPixel(x, y));
+  return f;
+}
+
+// The framebuffer as it stands must be what erasing and painting the whole window gives.
+void ExpectWholeRepaintChangesNothing() {
+  std::vector<uint32_t> before = Frame();
+  Repaint(TRUE);
+  std::vector<uint32_t> after = Frame();
+  int differing = 0;
+  for (size_t i = 0; i < before.size(); i++) differing += before[i] != after[i];
+  EXPECT_EQ(differing, 0);
+}
+
+void RunIdle() { ASSERT_TRUE(HeadlessRunUntilIdle()); }
+
+}  // namespace
+
+TEST(WindowRepaint, PaintsHandOverOnlyWhatChanged) {
+  StartWindow();
+  Repaint(FALSE);
+  Repaint(FALSE);
+  // Nothing changed since the paint before; what is handed over is only where the composition
+  // draws twice (the view outline over the sheet, the selected palette row over its column).
+  EXPECT_LE(HeadlessLastPaintChangedPixels(), 2048);
+
+  struct Case {
+    const char* what;
+    bool mapMode;
+    int zoomOuts;  // zoom-out steps before the gesture
+  };
+  const Case cases[] = {{"sheet, magnifier x8", false, 0}, {"sheet, magnifier x2", false, 4},
+                        {"map window", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWindow();
+    if (c.mapMode) {
+      HeadlessClick(idMap);
+      RunIdle();
+    }
+    for (int i = 0; i < c.zoomOuts; i++) ZoomCommand(0);
+    tool = toolPen;
+    brush = 0;
+    curColour = Pal[(PalIndexOf(SheetPixel(viewX0, viewY0)) + 1) & 15];
+    HeadlessLeftDown(viewAreaX + 40, viewAreaY + 100);
+    RunIdle();
+    for (int step = 1; step <= 8; step++) {
+      HeadlessMouseMove(viewAreaX + 40 + 9 * step, viewAreaY + 100 + 3 * step);
+      RunIdle();
+      long pushed = HeadlessLastPaintChangedPixels();
+      EXPECT_GT(pushed, 0) << "step " << step;
+      EXPECT_LE(pushed, 10000) << "step " << step;
+    }
+    HeadlessLeftUp(viewAreaX + 112, viewAreaY + 124);
+    RunIdle();
+    ExpectWholeRepaintChangesNothing();
+  }
+}
+
+TEST(WindowRepaint, ManySmallPaintsLeaveTheWholePicture) {
+  StartWindow();
+  // A mixed session: palette row, level, tool, zoom, block shift, frames and playback, map mode.
+  HeadlessLeftDown(palSwatchX0 + 3, palRowY + palRowHeight * 6 + 3);
+  HeadlessLeftDown(levelBarX + levelCell * 9 + 3, levelBarY[1] + 3);
+  HeadlessLeftDown(toolStripX + toolCell * 6 + 3, toolStripY + 3);
+  HeadlessKey(73);
+  HeadlessKey(39);
+  HeadlessClick(idAnimAdd);
+  HeadlessKey(40);
+  HeadlessClick(idAnimAdd);
+  HeadlessClick(idAnim);
+  RunIdle();
+  int code = 0;
+  for (int i = 0; i < 40; i++) {
+    HeadlessAdvanceClock(37);
+    while (MessageLoopStep(&code) > 0) {
+    }
+  }
+  HeadlessMouseMove(viewAreaX + 50, viewAreaY + 60);
+  HeadlessClick(idMap);
+  HeadlessMouseMove(viewAreaX + 70, viewAreaY + 90);
+  RunIdle();
+  ExpectWholeRepaintChangesNothing();
+}
+
+TEST(WindowRepaint, PlaybackRepaintsOnlyWhenThePreviewChanges) {
+  StartWindow();
+  HeadlessClick(idAnimAdd);
+  HeadlessKey(39);
+  HeadlessClick(idAnimAdd);
+  HeadlessClick(idAnim);
+  RunIdle();
+  int code = 0;
+  int paints = HeadlessPaintCount(), steps = 0;
+  uint32_t shown = animShown;
+  std::vector<int> stepPaints;
+  for (int i = 0; i < 400; i++) {
+    HeadlessAdvanceClock(5);
+    int before = HeadlessPaintCount();
+    uint32_t lastTick = animLastTick;
+    ASSERT_EQ(MessageLoopStep(&code), 0);
+    if (animLastTick != lastTick) steps++;
+    if (HeadlessPaintCount() != before) {
+      // A paint of the preview square and its counter only.
+      EXPECT_LE(HeadlessLastPaintChangedPixels(), 64 * 64 + 20 * 7 * 15);
+      stepPaints.push_back(i);
+    }
+    shown = animShown;
+  }
+  (void)shown;
+  // 2 s at 500 ms a frame: the frame changes four times, and the counter follows one step later.
+  EXPECT_GT(steps, 30);
+  EXPECT_LE(HeadlessPaintCount() - paints, 9);
+  EXPECT_GE(HeadlessPaintCount() - paints, 4);
+  ExpectWholeRepaintChangesNothing();
+}
+
+TEST(WindowRepaint, LoopWaitsForTheAnimationsNextStep) {
+  StartWindow();
+  HeadlessClick(idAnimAdd);
+  HeadlessClick(idAnim);
+  RunIdle();
+  int code = 0;
+  EXPECT_EQ(MessageLoopStep(&code), 0);  // a working step just ran
+  uint32_t interval = (uint32_t)animInterval;
+  EXPECT_EQ(AnimMsUntilTick(), interval / 10 + 2);
+  HeadlessAdvanceClock(interval / 10 + 1);
+  EXPECT_EQ(AnimMsUntilTick(), 1u);
+  EXPECT_EQ(AnimTick(), 0);
+  HeadlessAdvanceClock(1);
+  EXPECT_EQ(AnimMsUntilTick(), 0u);
+  EXPECT_EQ(AnimTick(), 1);
+
+  // The wait ends at once for a pending message, and after the time on a clock that moves.
+  HeadlessKey(73);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
+  RunIdle();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT), WAIT_TIMEOUT);
+}
+
+TEST(WindowRepaint, HugeWindowKeepsAFramebufferOfAtMostTheCap) {
+  StartWindow();
+  Window* w = HeadlessMainWindow();
+  const int sizes[][2] = {{32767, 32767}, {32767, 200}, {300, 32767}, {800, 600}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(s[0]);
+    PlatformResizeClient(w, s[0], s[1]);
+    EXPECT_EQ(w->fbWidth, std::min(s[0], framebufferMaxSide));
+    EXPECT_EQ(w->fbHeight, std::min(s[1], framebufferMaxSide));
+    EXPECT_EQ(w->framebuffer.size(), (size_t)w->fbWidth * w->fbHeight);
+    EXPECT_LE(w->framebuffer.size(), (size_t)framebufferMaxSide * framebufferMaxSide);
+    RunIdle();
+    EXPECT_EQ(HeadlessPixel(sheetViewX + 10, sheetViewY + 10), SheetPixel(10, 10));
+  }
+}
