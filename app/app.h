@@ -19,6 +19,9 @@ extern int8_t viewMode;        // sheet-view clipping: 0 whole, 1 top-left 224 x
 extern int32_t dragActive;     // 1 from a left press in the view area until the release
 extern std::string dropPath;   // path of the file dropped last
 extern int32_t wheelRest;      // wheel turn over the view area not yet a whole notch
+// The file named on the command line, opened at start in place of data.bmp (a .map file as the
+// map); empty for none. WinMain takes it from its command line.
+extern std::string startupFile;
 
 // Control ids (the trackbar has id 0 too, but reports through WM_HSCROLL).
 enum {

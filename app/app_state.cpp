@@ -1,5 +1,6 @@
 // The application window's own state: window handles, the tool strip, the clipping mode, the
-// gesture flag, the drop path and the file dialog record with its four path buffers.
+// gesture flag, the drop path, the file named on the command line and the file dialog record
+// with its four path buffers.
 #include <cstring>
 
 #include "app/app.h"
@@ -14,6 +15,7 @@ int8_t viewMode = 0;
 int32_t dragActive = 0;
 std::string dropPath;
 int32_t wheelRest = 0;
+std::string startupFile;
 
 OPENFILENAME fileDialog;
 char bmpFileName[pathBufSize];
@@ -29,6 +31,7 @@ void ResetAppState() {
   animIndexDrawn = -1;
   dropPath.clear();
   wheelRest = 0;
+  startupFile.clear();
   memset(&fileDialog, 0, sizeof fileDialog);
   bmpFileName[0] = mapFileName[0] = cFileName[0] = datFileName[0] = 0;
   ResetSessionState();

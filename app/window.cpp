@@ -1,7 +1,8 @@
-// The main window: its class and procedure, start-up with the two start-up files and the child
-// controls, the view-rectangle normalisation before every message, the trackbar, dropped files
-// and shut-down.
+// The main window: its class and procedure, start-up with the two start-up files (or the file
+// named on the command line) and the child controls, the view-rectangle normalisation before
+// every message, the trackbar, dropped files and shut-down.
 #include <limits.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -94,6 +95,28 @@ static bool StartupRead(const std::string& path, int sheetRead) {
   return r.result == 1;
 }
 
+// The file named on the command line, read as LOAD reads it: a .map file into the map, which is
+// then shown in map mode, any other file into the sheet. A refusal shows the reader's message and
+// the start goes on without it; a file read is remembered for the next LOAD and SAVE, as LOAD
+// remembers it. 1 when the sheet was read, so that data.bmp is not needed.
+static int OpenStartupFile() {
+  if (startupFile.empty()) return 0;
+  const char* path = startupFile.c_str();
+  size_t n = startupFile.size();
+  bool isMap = n >= 4 && strcasecmp(path + n - 4, ".map") == 0;
+  Report r = isMap ? ReadMapFile(path) : LoadBitmapFile(path, 1);
+  ShowReport(r);
+  if (r.result != 1) return 0;
+  snprintf(isMap ? mapFileName : bmpFileName, pathBufSize, "%s", path);
+  if (isMap) {
+    NoteMapKept();
+    ToggleMapMode();
+    return 0;
+  }
+  NoteSheetKept(path);  // the title names it
+  return 1;
+}
+
 static void LoadStartupFiles() {
   std::string toolPath = StartupFilePath("tool.tpt");
   if (!StartupRead(toolPath, 0)) {
@@ -102,6 +125,7 @@ static void LoadStartupFiles() {
   }
   AllocToolStrip();
   memcpy(DibPixels(toolStripBlock), ChrSheet, 4 * (size_t)sheetWidth * sheetHeight);
+  if (OpenStartupFile()) return;
   std::string dataPath = StartupFilePath("data.bmp");
   if (!StartupRead(dataPath, 1)) {
     StartupFileMissing("data.bmp", "空のシート");
@@ -331,7 +355,8 @@ int RunMessageLoop() {
   }
 }
 
-int WinMain(HINSTANCE, HINSTANCE, char*, int showCmd) {
+int WinMain(HINSTANCE, HINSTANCE, char* commandLine, int showCmd) {
+  startupFile = commandLine ? commandLine : "";
   if (!CreateMainWindow(showCmd)) return 1;
   OfferRecovery();
   return RunMessageLoop();

@@ -1,7 +1,11 @@
 // Draws the two start-up files from code: tool.tpt (the tool strip: five tool icons and five brush
 // patterns in ten 32-pixel cells) and data.bmp (a starting sheet with ground tiles, the edge-tile
 // sets in the tile columns the map rules use, and a few animation frames). Both are written as
-// 4-bit bitmaps. Usage: make_assets <output folder>
+// 4-bit bitmaps. Given an application id, it also draws the program's icon at every size of the
+// hicolor icon theme, named after the id. Usage: make_assets <output folder> [<application id>]
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +81,14 @@ bool WriteBmp4(const std::string& path, const Canvas& c) {
   if (!f) return false;
   bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
   return fclose(f) == 0 && ok;
+}
+
+// Makes the folder and the folders above it; true when it exists afterwards.
+bool MakeFolders(const std::string& path) {
+  for (size_t at = 1; at <= path.size(); at++)
+    if (at == path.size() || path[at] == '/') mkdir(path.substr(0, at).c_str(), 0755);
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // ---- the tool strip ----------------------------------------------------------------------------
@@ -271,11 +283,189 @@ Canvas DrawSheet() {
   return c;
 }
 
+// ---- the program's icon ------------------------------------------------------------------------
+
+// The icon is one 16 x 16 picture in the sheet's colours, with cClear for the see-through pixels;
+// every size is the same picture with each pixel made a square of 1 to 16 pixels, and the
+// scalable icon draws the same pixels as squares.
+const int cClear = 16;
+const int iconSide = 16;
+const int iconScales[] = {1, 2, 3, 4, 8, 16};  // 16, 32, 48, 64, 128 and 256 pixels
+
+// A framed piece of map (grass around a pond with its foam edge) and a pencil drawing on it.
+Canvas DrawIcon() {
+  static const char* const map[iconSide] = {
+      "................",
+      "................",
+      "................",
+      ".KKKKKKKKKKK....",
+      "KGFFFFGGGgGGK...",
+      "KFFWWFFGGGGGK...",
+      "KFWDDWFGGGGGK...",
+      "KFWDDWFGgGGGK...",
+      "KFFWWFFGGGGGK...",
+      "KGFFFFGGGGGGK...",
+      "KGGGGGGGGGgGK...",
+      "KGGGGGGGGGGGK...",
+      "KGgGGGGGGGGGK...",
+      "KGGGGGGgGGGGK...",
+      "KGGGGGGGGGGGK...",
+      ".KKKKKKKKKKK....",
+  };
+  Canvas c(iconSide, iconSide, cClear);
+  for (int y = 0; y < iconSide; y++)
+    for (int x = 0; x < iconSide; x++) {
+      int colour = cClear;
+      switch (map[y][x]) {
+        case 'K': colour = cBlack; break;
+        case 'G': colour = cGrass; break;
+        case 'g': colour = cDarkGrass; break;
+        case 'F': colour = cFoam; break;
+        case 'W': colour = cWater; break;
+        case 'D': colour = cDeep; break;
+      }
+      c.Set(x, y, colour);
+    }
+  // The pencil lies along the diagonal x + y = 15, three pixels across (x + y = 14, 15, 16), from
+  // its lead at the bottom left to its eraser at the top right; t = x - y runs along it.
+  Canvas pencil(iconSide, iconSide, cClear);
+  for (int y = 0; y < iconSide; y++)
+    for (int x = 0; x < iconSide; x++) {
+      int across = x + y - 15, t = x - y;
+      if (across < -1 || across > 1 || t < -9 || t > 13) continue;
+      if (across != 0 && t < -6) continue;  // the sharpened end narrows to the lead
+      int colour = t < -7 ? cBlack : t < -3 ? cSand : t < 9 ? (across > 0 ? cRoad : cYellow) : t < 11 ? cLightGrey : cRed;
+      pencil.Set(x, y, colour);
+    }
+  // A black outline around it: every pixel beside the pencil that is not part of it; the lead,
+  // black itself, is left without one so that the point stays one pixel.
+  for (int y = 0; y < iconSide; y++)
+    for (int x = 0; x < iconSide; x++) {
+      if (pencil.Get(x, y) != cClear) {
+        c.Set(x, y, pencil.Get(x, y));
+        continue;
+      }
+      static const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+      for (int k = 0; k < 4; k++) {
+        int nx = x + dx[k], ny = y + dy[k];
+        if (nx < 0 || ny < 0 || nx >= iconSide || ny >= iconSide) continue;
+        int p = pencil.Get(nx, ny);
+        if (p != cClear && p != cBlack) c.Set(x, y, cBlack);
+      }
+    }
+  return c;
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
+  crc = ~crc;
+  for (size_t i = 0; i < n; i++) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void PutBE(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 3; i >= 0; i--) b.push_back((uint8_t)(v >> (8 * i)));
+}
+
+void PngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+  PutBE(png, (uint32_t)data.size());
+  size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  PutBE(png, Crc32(&png[start], png.size() - start));
+}
+
+// An 8-bit indexed PNG of the icon at scale s: PNG index 0 is see-through, 1..16 the sheet's
+// colours. The image data goes into stored (uncompressed) deflate blocks, which every PNG reader
+// takes, so the tool needs no compression library.
+bool WriteIconPng(const std::string& path, const Canvas& icon, int s) {
+  int side = icon.w * s;
+  std::vector<uint8_t> raw;  // filter byte 0, then one index per pixel, for every row
+  for (int y = 0; y < side; y++) {
+    raw.push_back(0);
+    for (int x = 0; x < side; x++) {
+      int c = icon.Get(x / s, y / s);
+      raw.push_back((uint8_t)(c == cClear ? 0 : c + 1));
+    }
+  }
+  std::vector<uint8_t> z = {0x78, 0x01};
+  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    size_t n = std::min(raw.size() - at, (size_t)65535);
+    z.push_back(at + n == raw.size() ? 1 : 0);
+    z.push_back((uint8_t)n);
+    z.push_back((uint8_t)(n >> 8));
+    z.push_back((uint8_t)~n);
+    z.push_back((uint8_t)(~n >> 8));
+    z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
+  }
+  uint32_t a = 1, b = 0;  // Adler-32 of the raw data
+  for (uint8_t v : raw) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBE(z, (b << 16) | a);
+
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr;
+  PutBE(ihdr, (uint32_t)side);
+  PutBE(ihdr, (uint32_t)side);
+  ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});  // 8 bits, indexed colour, deflate, no filter change, no interlace
+  PngChunk(png, "IHDR", ihdr);
+  std::vector<uint8_t> plte = {0, 0, 0};
+  for (int k = 0; k < 16; k++) plte.insert(plte.end(), {(uint8_t)(palette[k] >> 16), (uint8_t)(palette[k] >> 8), (uint8_t)palette[k]});
+  PngChunk(png, "PLTE", plte);
+  PngChunk(png, "tRNS", {0});  // index 0 fully see-through, the others opaque
+  PngChunk(png, "IDAT", z);
+  PngChunk(png, "IEND", {});
+
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(png.data(), 1, png.size(), f) == png.size();
+  return fclose(f) == 0 && ok;
+}
+
+// The scalable icon: one square per run of equal pixels in a row, on a 16-unit grid, with crisp
+// edges so that it scales as the pixel art it is.
+bool WriteIconSvg(const std::string& path, const Canvas& icon) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return false;
+  fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 %d %d\" "
+             "shape-rendering=\"crispEdges\">\n", icon.w, icon.h);
+  for (int y = 0; y < icon.h; y++)
+    for (int x = 0; x < icon.w;) {
+      int c = icon.Get(x, y), run = 1;
+      while (x + run < icon.w && icon.Get(x + run, y) == c) run++;
+      if (c != cClear)
+        fprintf(f, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" fill=\"#%06X\"/>\n", x, y, run, palette[c]);
+      x += run;
+    }
+  fprintf(f, "</svg>\n");
+  return fclose(f) == 0;
+}
+
+// The icon in the layout of the hicolor theme under dir/icons/hicolor, named after the
+// application id.
+bool WriteIcons(const std::string& dir, const std::string& id) {
+  Canvas icon = DrawIcon();
+  std::string root = dir + "/icons/hicolor/";
+  bool ok = true;
+  for (int s : iconScales) {
+    std::string size = std::to_string(iconSide * s) + "x" + std::to_string(iconSide * s);
+    std::string folder = root + size + "/apps";
+    ok = ok && MakeFolders(folder) && WriteIconPng(folder + "/" + id + ".png", icon, s);
+  }
+  return ok && MakeFolders(root + "scalable/apps") && WriteIconSvg(root + "scalable/apps/" + id + ".svg", icon);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string dir = argc > 1 ? argv[1] : ".";
   bool ok = WriteBmp4(dir + "/tool.tpt", DrawToolStrip()) && WriteBmp4(dir + "/data.bmp", DrawSheet());
+  if (ok && argc > 2) ok = WriteIcons(dir, argv[2]);
   if (!ok) {
     fprintf(stderr, "make_assets: cannot write into %s\n", dir.c_str());
     return 1;

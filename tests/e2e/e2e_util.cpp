@@ -37,8 +37,9 @@ std::string RunCommand(const std::string& command) {
 
 void StartEditor(RunningEditor& e, const std::string& dir) { StartEditorWith(e, dir, {}); }
 
-void StartEditorWith(RunningEditor& e, const std::string& dir, const std::vector<std::string>& env, int ratio) {
-  const char* bin = getenv("DOTTARIO_BIN");
+void StartEditorWith(RunningEditor& e, const std::string& dir, const std::vector<std::string>& env, int ratio,
+                     const std::vector<std::string>& args, const std::string& program) {
+  const char* bin = program.empty() ? getenv("DOTTARIO_BIN") : program.c_str();
   if (!getenv("DISPLAY") || !bin) {
     ADD_FAILURE() << "end-to-end tests need DISPLAY and DOTTARIO_BIN (run them through scripts/test)";
     return;
@@ -53,7 +54,10 @@ void StartEditorWith(RunningEditor& e, const std::string& dir, const std::vector
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
     for (const std::string& pair : env) putenv(strdup(pair.c_str()));
-    execl(bin, bin, (char*)nullptr);
+    std::vector<char*> argv = {(char*)bin};
+    for (const std::string& a : args) argv.push_back((char*)a.c_str());
+    argv.push_back(nullptr);
+    execv(bin, argv.data());
     _exit(127);
   }
   e.pid = pid;

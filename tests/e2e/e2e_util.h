@@ -31,9 +31,10 @@ struct Shot {
 // Its recovery copies go to dir/state (XDG_STATE_HOME), never the user's own state folder.
 void StartEditor(RunningEditor& e, const std::string& dir);
 // The same with more environment ("NAME=value"), at a device pixel ratio of ratio (the window is
-// ratio times as large; waiting for the first paint looks for the red frame there).
+// ratio times as large; waiting for the first paint looks for the red frame there), with the
+// command-line arguments args, and the program bin in place of DOTTARIO_BIN when given.
 void StartEditorWith(RunningEditor& e, const std::string& dir, const std::vector<std::string>& env,
-                     int ratio = 1);
+                     int ratio = 1, const std::vector<std::string>& args = {}, const std::string& bin = "");
 // Runs a shell command, returning its standard output (trailing newline removed).
 std::string RunCommand(const std::string& command);
 Shot Capture(const RunningEditor& e);
