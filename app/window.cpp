@@ -96,7 +96,7 @@ static bool StartupRead(const std::string& path, int sheetRead) {
 }
 
 // The file named on the command line, read as LOAD reads it: a .map file into the map, which is
-// then shown in map mode, any other file into the sheet. A refusal shows the reader's message and
+// then shown in map mode, any other file into the sheet (a .png as a PNG picture, else a bitmap). A refusal shows the reader's message and
 // the start goes on without it; a file read is remembered for the next LOAD and SAVE, as LOAD
 // remembers it. 1 when the sheet was read, so that data.bmp is not needed.
 static int OpenStartupFile() {
@@ -104,7 +104,7 @@ static int OpenStartupFile() {
   const char* path = startupFile.c_str();
   size_t n = startupFile.size();
   bool isMap = n >= 4 && strcasecmp(path + n - 4, ".map") == 0;
-  Report r = isMap ? ReadMapFile(path) : LoadBitmapFile(path, 1);
+  Report r = isMap ? ReadMapFile(path) : LoadSheetFile(path);
   ShowReport(r);
   if (r.result != 1) return 0;
   snprintf(isMap ? mapFileName : bmpFileName, pathBufSize, "%s", path);

@@ -56,8 +56,9 @@ std::string TempDir() {
   static std::atomic<int> counter{0};
   const char* base = getenv("DOTTARIO_TEST_TMP");
   std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path();
-  std::filesystem::path dir =
-      root / ("t" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+  char name[64];
+  snprintf(name, sizeof name, "t%d_%d", (int)getpid(), counter++);
+  std::filesystem::path dir = root / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();

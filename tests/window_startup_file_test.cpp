@@ -75,8 +75,13 @@ TEST(WindowStartupFile, BitmapsOpenAsTheSheetInPlaceOfDataBmp) {
   WriteBytes(other + "/many.BMP", MakeBmp(24, 256, 256, [](int x, int y) { return (uint32_t)(x * 0x10000 + y * 0x100 + (x ^ y)); }));
   // Any name that does not end in .map is a sheet.
   WriteBytes(other + "/sheet.map.bmp", MakeBmp(4, 256, 256, [](int x, int) { return (uint32_t)(x % 16); }, table));
+  // The same picture as a PNG, written by the sheet's own PNG writer.
+  std::vector<uint8_t> four = ReadBytes(other + "/four.bmp");
+  ResetEditorState();
+  ASSERT_EQ(LoadBitmapBytes(four.data(), four.size(), 1).result, 1);
+  ASSERT_EQ(SavePng16((other + "/four.png").c_str(), chrSheetBlock).result, 1);
   std::vector<uint32_t> dataSheet = SheetOfDataBmp(dir);
-  for (const char* name : {"four.bmp", "many.BMP", "sheet.map.bmp"}) {
+  for (const char* name : {"four.bmp", "many.BMP", "sheet.map.bmp", "four.png"}) {
     SCOPED_TRACE(name);
     std::string path = other + "/" + name;
     LoadResult load = WhatLoadGives(dir, path);
