@@ -296,8 +296,10 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   SyncViewRect();
   SetFileDialogDefaults();
   LRESULT result = OnMessage(hwnd, msg, wParam, lParam);
-  // Whatever the message changed shows in the title's unsaved mark.
-  if (msg != WM_PAINT && msg != WM_TIMER) ShowTitle();
+  // Whatever the message changed shows in the title's unsaved mark. Pointer moves are left out:
+  // they are the most frequent message, the press that starts a stroke has already shown the
+  // mark, and the release that ends it shows the title again.
+  if (msg != WM_PAINT && msg != WM_TIMER && msg != WM_MOUSEMOVE) ShowTitle();
   return result;
 }
 

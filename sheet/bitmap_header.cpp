@@ -1,6 +1,6 @@
 // Bitmap headers: the 14-byte file header, then an information header whose first field is its
 // own size. Every field is read only once the bytes holding it are known to lie inside the file.
-#include "sheet/bitmap_read.h"
+#include "sheet/bitmap_parts.h"
 #include "state/report.h"
 
 static uint32_t Get16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }

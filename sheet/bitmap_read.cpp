@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "sheet/bitmap_read.h"
+#include "sheet/bitmap_parts.h"
 #include "sheet/sheet.h"
 
 // Largest file taken into memory. A sheet is at most 196662 bytes and a tool strip picture of

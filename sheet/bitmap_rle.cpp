@@ -9,7 +9,7 @@
 // with its padding to four bytes: ImageMagick writes the padding of an odd-width row as pixels,
 // and pixels that fall in the padding are dropped. The position only moves forward, and every
 // run is checked against the row before a pixel is written.
-#include "sheet/bitmap_read.h"
+#include "sheet/bitmap_parts.h"
 
 // The index of pixel k of a run or of stored pixels: byte k in RLE8, nibble k in RLE4.
 static int RunIndex(const uint8_t* p, int bits, int k) {

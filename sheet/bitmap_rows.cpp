@@ -1,6 +1,6 @@
 // Uncompressed pixel rows: each row padded to a multiple of four bytes, the first row stored the
 // bottom row of the picture.
-#include "sheet/bitmap_read.h"
+#include "sheet/bitmap_parts.h"
 
 void DecodeRows(const uint8_t* data, const BmpHeader& h, const uint32_t table[256], uint32_t* out) {
   int width = h.width;
