@@ -163,37 +163,6 @@ void OnRButtonDown(LPARAM lParam) {
 
 // ---- keys --------------------------------------------------------------------------------------
 
-// The arrow keys and buttons: shift the view block in sheet mode, scroll the map in map mode.
-void ArrowCommand(int dir) {
-  if (mapMode)
-    ScrollMap(dir);
-  else
-    ShiftBlock(dir, viewX0, viewX1, viewY0, viewY1);
-  Refresh(refreshModeView | refreshPaint);
-}
-
-// Zoom in (in = 1) or out: the magnifier in sheet mode, the map window in map mode.
-void ZoomCommand(int in) {
-  if (mapMode) {
-    if (in ? ZoomMapIn() : ZoomMapOut())
-      Refresh(refreshMapHex | refreshPaint);
-    else
-      Refresh(refreshPaint);
-    return;
-  }
-  if (in)
-    ZoomMagnifierIn();
-  else
-    ZoomMagnifierOut();
-  Refresh(refreshMagnifier | refreshSheetHex | refreshPaint);
-}
-
-// The mode switch: entering map mode changes only the state; leaving re-renders the magnifier.
-void ModeCommand() {
-  ToggleMapMode();
-  Refresh(refreshMagnifier | refreshPaint);
-}
-
 // The usual shortcuts, each the command of its button. The hex panel keeps its own keys: they
 // reach the window only while the panel does not have the focus.
 static int OnShortcut(int key) {
