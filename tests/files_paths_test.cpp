@@ -173,10 +173,22 @@ struct PathCase {
   const char* cause;                       // the cause line of a refusal; nullptr: written
 };
 
+// A fresh folder that the user nobody can reach too: the test folder may lie below a folder
+// only its owner may enter (a checkout in a private temporary folder), so the cases make theirs
+// in the system's temporary folder, which everyone may enter.
+std::string FolderEveryoneReaches() {
+  static int made = 0;
+  std::string dir = std::filesystem::temp_directory_path().string() + "/dottario-paths-" +
+                    std::to_string(getpid()) + "-" + std::to_string(made++);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  chmod(dir.c_str(), 0755);
+  return dir;
+}
+
 // Runs one writer on one case in a child process and reports what it saw.
 Seen RunCase(const PathCase& c, const Writer& w) {
-  std::string dir = TempDir();
-  chmod(dir.c_str(), 0755);
+  std::string dir = FolderEveryoneReaches();
   int fds[2];
   if (pipe(fds) != 0) abort();
   pid_t child = fork();
@@ -236,6 +248,10 @@ Seen RunCase(const PathCase& c, const Writer& w) {
   close(fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
+  // The child has said all it saw: its folder goes (the cases may have taken its write bits).
+  std::error_code ec;
+  std::filesystem::permissions(dir, std::filesystem::perms::all, ec);
+  std::filesystem::remove_all(dir, ec);
   Seen s;
   if (in.empty()) {
     s.skipped = true;
@@ -254,8 +270,6 @@ Seen RunCase(const PathCase& c, const Writer& w) {
   s.checkAfter = GetFile(in, &at);
   s.pathAfter = GetFile(in, &at);
   s.temporaries = (int)GetInt(in, &at);
-  std::error_code ec;
-  std::filesystem::permissions(dir, std::filesystem::perms::all, ec);
   return s;
 }
 
