@@ -19,15 +19,10 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
-#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLibraryInfo>
@@ -47,7 +42,6 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
-#include <QTreeView>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
@@ -55,6 +49,7 @@
 
 #include "platform/core.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/font_pages.h"
 #include "platform/qt/x11_background.h"
 #include "platform/qt/x11_confine.h"
@@ -723,127 +718,6 @@ bool BackendQuestion(Window* owner, const std::string& text, const std::string& 
   ReactivateMainWindow();
   return ok;
 }
-
-namespace {
-
-// The file dialog's size: wide enough that the columns of the detail view (name, size, kind,
-// date) are not cut, also with the Japanese headings.
-const int fileDialogWidth = 760, fileDialogHeight = 460;
-
-void WidenFileDialog(QFileDialog& dialog) {
-  dialog.resize(std::max(dialog.width(), fileDialogWidth), std::max(dialog.height(), fileDialogHeight));
-  // The name takes what is left; size, kind and date are as wide as what they show.
-  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-    QHeaderView* header = tree->header();
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < header->count(); column++)
-      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-  }
-}
-
-// The filter pairs of the record as Qt name filters. A description already names its pattern in
-// parentheses ("ビットマップ(*.bmp)"); one that does not gets it added.
-QStringList NameFilters(const char* filter) {
-  QStringList filters;
-  if (!filter) return filters;
-  const char* p = filter;
-  while (*p) {
-    QString description = QString::fromUtf8(p);
-    p += strlen(p) + 1;
-    QString pattern = QString::fromUtf8(p);
-    if (*p) p += strlen(p) + 1;
-    if (!description.contains(QLatin1Char('(')) && !pattern.isEmpty())
-      description += QStringLiteral(" (") + QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                     QLatin1Char(')');
-    filters << description;
-  }
-  return filters;
-}
-
-// The extension of filter pair `index` (from 1) when its first pattern is a plain "*.ext", else
-// empty: what a name typed without an extension gets while that filter is chosen.
-QString FilterSuffix(const char* filter, int index) {
-  for (const char* p = filter; p && *p; index--) {
-    const char* pattern = p + strlen(p) + 1;
-    if (index == 1) {
-      QString first = QString::fromUtf8(pattern).section(QLatin1Char(';'), 0, 0);
-      QString suffix = first.mid(2);
-      bool plain = first.startsWith(QStringLiteral("*.")) && !suffix.isEmpty() &&
-                   !suffix.contains(QLatin1Char('*')) && !suffix.contains(QLatin1Char('?'));
-      return plain ? suffix : QString();
-    }
-    if (!*pattern) break;
-    p = pattern + strlen(pattern) + 1;
-  }
-  return QString();
-}
-
-BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
-  QFileDialog dialog(DialogParent(ofn->hwndOwner),
-                     QString::fromUtf8(ofn->lpstrTitle ? ofn->lpstrTitle : ""));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  WidenFileDialog(dialog);
-  QStringList filters = NameFilters(ofn->lpstrFilter);
-  if (!filters.isEmpty()) {
-    dialog.setNameFilters(filters);
-    if (ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= (DWORD)filters.size())
-      dialog.selectNameFilter(filters[(int)ofn->nFilterIndex - 1]);
-  }
-  if (ofn->lpstrDefExt && *ofn->lpstrDefExt) {
-    // As on Windows: a name typed without an extension gets the chosen filter's extension, or
-    // the record's default when the filter has none.
-    const QString defaultSuffix = QString::fromUtf8(ofn->lpstrDefExt);
-    auto suffixFor = [ofn, filters, defaultSuffix](const QString& chosen) {
-      QString suffix = FilterSuffix(ofn->lpstrFilter, (int)filters.indexOf(chosen) + 1);
-      return suffix.isEmpty() ? defaultSuffix : suffix;
-    };
-    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, suffixFor](const QString& chosen) { dialog.setDefaultSuffix(suffixFor(chosen)); });
-  }
-  if (save) {
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // Qt's own confirmation answers No unless the user says Yes.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(ofn->Flags & OFN_OVERWRITEPROMPT));
-  } else {
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-  }
-
-  // Paths are the filesystem's bytes; Qt's own strings hold them decoded as file names.
-  QString previous = (ofn->lpstrFile && ofn->nMaxFile > 0)
-                         ? QFile::decodeName(QByteArray(ofn->lpstrFile, (qsizetype)strnlen(ofn->lpstrFile, ofn->nMaxFile)))
-                         : QString();
-  if (!previous.isEmpty()) {
-    QFileInfo info(previous);
-    dialog.setDirectory(info.absolutePath());
-    if (!info.isDir()) dialog.selectFile(info.fileName());
-  } else if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir) {
-    dialog.setDirectory(QFile::decodeName(ofn->lpstrInitialDir));
-  } else {
-    dialog.setDirectory(QDir::currentPath());
-  }
-
-  if (dialog.exec() != QDialog::Accepted) return FALSE;
-  QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty()) return FALSE;
-  QByteArray path = QFile::encodeName(chosen.first());
-  if (!ofn->lpstrFile || (size_t)path.size() + 1 > ofn->nMaxFile) {
-    // A path is never cut short: one that does not fit is refused.
-    QMessageBox box(QMessageBox::NoIcon, dialog.windowTitle(),
-                    QStringLiteral("パスが長すぎます。"), QMessageBox::Ok,
-                    DialogParent(ofn->hwndOwner));
-    box.exec();
-    return FALSE;
-  }
-  memcpy(ofn->lpstrFile, path.constData(), (size_t)path.size() + 1);
-  if (!filters.isEmpty()) ofn->nFilterIndex = (DWORD)filters.indexOf(dialog.selectedNameFilter()) + 1;
-  return TRUE;
-}
-
-}  // namespace
 
 BOOL BackendFileDialog(OPENFILENAME* ofn, bool save) {
   BOOL result = RunFileDialog(ofn, save);

@@ -7,10 +7,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,7 +76,7 @@ TEST_F(QtWindowTest, FileDialogAndOverwriteQuestionSpeakJapaneseAndShowWholeColu
   QString lookIn, fileName, fileType, question;
   QStringList buttons, questionButtons;
   int width = 0, cutColumns = -1;
-  WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+  WhenFileDialog([&](QDialog* dialog) {
     lookIn = LabelText(dialog, "lookInLabel");
     fileName = LabelText(dialog, "fileNameLabel");
     fileType = LabelText(dialog, "fileTypeLabel");
@@ -85,7 +85,6 @@ TEST_F(QtWindowTest, FileDialogAndOverwriteQuestionSpeakJapaneseAndShowWholeColu
     // Once the folder is listed, every column is at least as wide as what it shows.
     auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     if (tree) {
-      dialog->setViewMode(QFileDialog::Detail);
       bool listed =
           QTest::qWaitFor([tree] { return tree->model() && tree->model()->rowCount(tree->rootIndex()) > 0; });
       QApplication::processEvents();

@@ -2,6 +2,7 @@
 #include "tests/qt/test_window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -147,4 +148,10 @@ void WhenModal(const char* typeName, const std::function<bool(QWidget*)>& isWant
     }
   });
   poll->start(5);
+}
+
+void WhenFileDialog(const std::function<void(QDialog*)>& act) {
+  WhenModal(
+      "file dialog", [](QWidget* w) { return w->objectName() == QLatin1String("fileDialog"); },
+      [act](QWidget* w) { act(static_cast<QDialog*>(w)); });
 }

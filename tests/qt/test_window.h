@@ -13,6 +13,8 @@
 
 #include "platform/win.h"
 
+class QDialog;
+
 struct Recorded {
   UINT message;
   WPARAM wParam;
@@ -61,3 +63,6 @@ void WhenModal(const std::function<void(T*)>& act) {
             [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
             [act](QWidget* w) { act(qobject_cast<T*>(w)); });
 }
+
+// Runs act on the backend's file dialog once it is the active modal widget.
+void WhenFileDialog(const std::function<void(QDialog*)>& act);
