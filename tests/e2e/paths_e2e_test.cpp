@@ -1,5 +1,6 @@
-// The real program under Xvfb takes a dropped file whose name is not UTF-8: a bitmap named in
-// Shift_JIS, as from an old archive, dragged from another program, fills the sheet view.
+// The real program under Xvfb takes a file whose name is not UTF-8: a bitmap named in Shift_JIS,
+// as from an old archive, fills the sheet view when dragged from another program and when LOAD's
+// dialog is given the name it shows for it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,19 @@ TEST(EndToEndPaths, DroppedShiftJisNameOpens) {
   Shot s = WaitForShot(e, [&](const Shot& shot) { return shot.Get(sheetViewX + 200, sheetViewY + 200) == colour; });
   EXPECT_EQ(s.Get(sheetViewX + 200, sheetViewY + 200), colour) << "the dropped sheet is not shown";
   EXPECT_EQ(s.Get(sheetViewX + 5, sheetViewY + 250), colour);
+}
+
+TEST(EndToEndPaths, LoadOpensAShiftJisNameTypedAsTheDialogShowsIt) {
+  RunningEditor e;
+  AssetRun run = StartWithAssets(e);
+  ASSERT_FALSE(e.window.empty());
+  const uint32_t colour = 0x3050A0;
+  WriteBytes(run.dir + "/\x83\x68\x83\x62\x83\x67\x8A\x47.bmp",
+             MakeBmp(4, 256, 256, [](int, int) { return 1u; }, {0x000000, colour}));
+  ClickAt(e, 184 + 40, 420 + 13);  // LOAD; the dialog opens in the working folder
+  ASSERT_TRUE(AnswerFileDialog("開くファイル名を指定してください", "ドット絵.bmp"));
+  Shot s = WaitForShot(e, [&](const Shot& shot) { return shot.Get(sheetViewX + 200, sheetViewY + 200) == colour; });
+  EXPECT_EQ(s.Get(sheetViewX + 200, sheetViewY + 200), colour) << "the loaded sheet is not shown";
 }
 
 // A dropped URL with an encoded NUL names no file; cut at the NUL it would name another one
