@@ -267,6 +267,7 @@ class FileDialog : public QDialog {
  private:
   bool Enter(const QByteArray& path);
   void List();
+  void Select(const QByteArray& name);
   void Up();
   void GoToTyped();
   void Choose();
@@ -408,11 +409,8 @@ FileDialog::FileDialog(QWidget* parent, const OPENFILENAME& ofn, bool save)
       started = Enter(path);
     } else if (IsFolder(FolderOf(path)) && Enter(FolderOf(path))) {
       started = true;
-      QString name = ShownFileName(NameOf(path));
-      nameEdit->setText(name);
-      for (int row = 0; row < tree->topLevelItemCount(); row++)
-        if (tree->topLevelItem(row)->data(0, bytesRole).toByteArray() == NameOf(path))
-          tree->setCurrentItem(tree->topLevelItem(row));
+      nameEdit->setText(ShownFileName(NameOf(path)));
+      Select(NameOf(path));
     }
   }
   if (!started && ofn.lpstrInitialDir && *ofn.lpstrInitialDir) {
@@ -473,7 +471,7 @@ void FileDialog::List() {
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     qsizetype dot = e.shown.lastIndexOf(QLatin1Char('.'));
     item->setText(2, e.folder ? QStringLiteral("フォルダ")
-                     : dot > 0 ? e.shown.mid(dot + 1).toUpper() + QStringLiteral(" ファイル")
+                     : dot > 0 && dot + 1 < e.shown.size() ? e.shown.mid(dot + 1).toUpper() + QStringLiteral(" ファイル")
                                : QStringLiteral("ファイル"));
     if (e.modified >= 0)
       item->setText(3, locale.toString(QDateTime::fromSecsSinceEpoch(e.modified), QLocale::ShortFormat));
@@ -482,15 +480,31 @@ void FileDialog::List() {
   tree->addTopLevelItems(items);
 }
 
+// Makes the list's row of the entry with these bytes the chosen one.
+void FileDialog::Select(const QByteArray& name) {
+  for (int row = 0; row < tree->topLevelItemCount(); row++)
+    if (tree->topLevelItem(row)->data(0, bytesRole).toByteArray() == name) {
+      tree->setCurrentItem(tree->topLevelItem(row));
+      tree->scrollToItem(tree->topLevelItem(row));
+    }
+}
+
 void FileDialog::Up() {
   if (folder != "/") Enter(FolderOf(folder));
 }
 
-// Return in the folder field: that folder is shown.
+// Return in the folder field: that folder is shown; a file typed there is shown in its folder,
+// chosen.
 void FileDialog::GoToTyped() {
   QByteArray path = PathBytes(lookInEdit->text(), folder);
   if (IsFolder(path)) {
     Enter(path);
+    return;
+  }
+  if (Exists(path) && Enter(FolderOf(path))) {
+    nameEdit->setText(ShownFileName(NameOf(path)));
+    Select(NameOf(path));
+    nameEdit->setFocus();
     return;
   }
   Tell(lookInEdit->text() + QStringLiteral("\nフォルダが見つかりません。\n正しいフォルダ名が入力されているかを確認してください。"));

@@ -169,11 +169,13 @@ TEST_F(QtDialogTest, ABareNameGetsTheChosenFiltersExtension) {
     const char* typed;
     const char* written;
     DWORD index;
+    bool typedFirst = false;  // the name typed before the filter is chosen
   } cases[] = {
       {0, "hero", "hero.bmp", 1},
       {1, "hero", "hero.png", 2},
-      {1, "hero.bmp", "hero.bmp", 2},  // a name with an extension keeps it
-      {2, "hero", "hero.bmp", 3},      // a filter without one: the record's default
+      {1, "hero.bmp", "hero.bmp", 2},        // a name with an extension keeps it
+      {2, "hero", "hero.bmp", 3},            // a filter without one: the record's default
+      {1, "hero.bmp", "hero.png", 2, true},  // a typed extension follows the filter chosen after
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
@@ -181,9 +183,12 @@ TEST_F(QtDialogTest, ABareNameGetsTheChosenFiltersExtension) {
     ofn.nFilterIndex = 1;
     OnFileDialog([this, c](QDialog* dialog) {
       auto* combo = Child<QComboBox>(dialog, "fileTypeCombo");
-      ASSERT_NE(combo, nullptr);
+      auto* field = Child<QLineEdit>(dialog, "fileNameEdit");
+      ASSERT_TRUE(combo && field);
+      if (c.typedFirst) field->setText(In(c.typed));
       for (int k = 0; k < c.downs; k++) QTest::keyClick(combo, Qt::Key_Down);
-      TypePath(dialog, In(c.typed));
+      if (!c.typedFirst) field->setText(In(c.typed));
+      QTest::keyClick(field, Qt::Key_Return);
     });
     ASSERT_TRUE(GetSaveFileName(&ofn));
     EXPECT_EQ(std::string(path), In(c.written).toStdString());
