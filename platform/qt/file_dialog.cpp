@@ -7,7 +7,6 @@
 #include "platform/qt/file_dialog.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +39,10 @@
 #include "platform/core.h"
 #include "platform/qt/qt_backend.h"
 
+namespace {
+
+// How a file name's bytes show: as UTF-8 when they are UTF-8, else as Shift_JIS when they decode as
+// that without an error, else as UTF-8 with U+FFFD for the bytes that are neither.
 QString ShownFileName(const QByteArray& name) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString shown = utf8.decode(name);
@@ -51,8 +54,6 @@ QString ShownFileName(const QByteArray& name) {
   }
   return shown;
 }
-
-namespace {
 
 // The dialog's least size: wide enough that the columns (name, size, kind, date) are not cut,
 // also with the Japanese headings.
@@ -217,8 +218,8 @@ std::vector<Filter> FiltersOf(const char* list) {
     f.patterns = p;
     if (*p) p += strlen(p) + 1;
     if (!f.description.contains(QLatin1Char('(')) && !f.patterns.isEmpty())
-      f.description += QStringLiteral(" (") + QString::fromUtf8(f.patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                       QLatin1Char(')');
+      f.description += QStringLiteral(" (") +
+                       QString::fromUtf8(f.patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
     QString first = QString::fromUtf8(f.patterns).section(QLatin1Char(';'), 0, 0).trimmed();
     QString suffix = first.mid(2);
     if (first.startsWith(QLatin1String("*.")) && !suffix.isEmpty() && !suffix.contains(QLatin1Char('*')) &&
@@ -348,7 +349,8 @@ FileDialog::FileDialog(QWidget* parent, const OPENFILENAME& ofn, bool save)
   typeLabel->setBuddy(typeCombo);
   for (const Filter& f : filters) typeCombo->addItem(f.description);
   typeCombo->setEnabled(!filters.empty());
-  if (ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= filters.size()) typeCombo->setCurrentIndex((int)ofn.nFilterIndex - 1);
+  if (ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= filters.size())
+    typeCombo->setCurrentIndex((int)ofn.nFilterIndex - 1);
 
   auto* buttons = new QDialogButtonBox(Qt::Vertical);
   acceptButton = buttons->addButton(save ? QStringLiteral("保存") : QStringLiteral("開く"),
@@ -470,9 +472,10 @@ void FileDialog::List() {
       item->setText(1, locale.formattedDataSize(e.size, 1, QLocale::DataSizeTraditionalFormat));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     qsizetype dot = e.shown.lastIndexOf(QLatin1Char('.'));
-    item->setText(2, e.folder ? QStringLiteral("フォルダ")
-                     : dot > 0 && dot + 1 < e.shown.size() ? e.shown.mid(dot + 1).toUpper() + QStringLiteral(" ファイル")
-                               : QStringLiteral("ファイル"));
+    bool extension = dot > 0 && dot + 1 < e.shown.size();
+    item->setText(2, e.folder      ? QStringLiteral("フォルダ")
+                     : extension ? e.shown.mid(dot + 1).toUpper() + QStringLiteral(" ファイル")
+                                 : QStringLiteral("ファイル"));
     if (e.modified >= 0)
       item->setText(3, locale.toString(QDateTime::fromSecsSinceEpoch(e.modified), QLocale::ShortFormat));
     items << item;

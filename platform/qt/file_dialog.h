@@ -5,14 +5,8 @@
 
 #include "platform/win.h"
 
-class QByteArray;
-class QString;
-
 // Runs the dialog the record describes (the save dialog when save is set) over its owner's
 // window. TRUE with the chosen path in lpstrFile and the chosen filter in nFilterIndex; FALSE
 // with the record as it was when the user cancels or the path does not fit lpstrFile.
 BOOL RunFileDialog(OPENFILENAME* ofn, bool save);
 
-// How the dialog shows a file name's bytes: as UTF-8 when they are UTF-8, else as Shift_JIS when
-// they decode as that without an error, else as UTF-8 with U+FFFD for the bytes that are neither.
-QString ShownFileName(const QByteArray& name);

@@ -315,7 +315,12 @@ TEST_F(QtDialogTest, NamesThatAreNotUtf8AreListedAndReturnedAsTheirBytes) {
     std::function<void(QDialog*)> choose;
     std::string returned;
   } cases[] = {
-      {"clicked, then the accept button", "", [&](QDialog* d) { ClickRow(d, shownBitmap); PressAccept(d); }, sjisBitmap},
+      {"clicked, then the accept button", "",
+       [&](QDialog* d) {
+         ClickRow(d, shownBitmap);
+         PressAccept(d);
+       },
+       sjisBitmap},
       {"double-clicked", "", [&](QDialog* d) { ClickRow(d, shownBitmap, true); }, sjisBitmap},
       {"its shown name typed", "", [&](QDialog* d) { TypePath(d, shownBitmap); }, sjisBitmap},
       {"typed without its extension", "", [&](QDialog* d) { TypePath(d, QStringLiteral("テスト")); }, sjisBitmap},
