@@ -1,7 +1,8 @@
-// The Qt backend's desktop manners, offscreen: Qt's own texts in Japanese (file dialog, overwrite
-// question), the file dialog wide enough for its columns, two-button questions, the smallest
-// window size, pointer positions floored to the logical pixel, Ctrl with the keys, the wheel,
-// the hex panel keeping Ctrl+A and Ctrl+C, and SIGTERM/SIGHUP as the session's end.
+// The Qt backend's desktop manners, offscreen: the file dialog and its overwrite question in
+// Japanese (the question's buttons in Qt's own texts), the file dialog wide enough for its
+// columns, two-button questions, the smallest window size, pointer positions floored to the
+// logical pixel, Ctrl with the keys, the wheel, the hex panel keeping Ctrl+A and Ctrl+C, and
+// SIGTERM/SIGHUP as the session's end.
 #include <gtest/gtest.h>
 #include <signal.h>
 
