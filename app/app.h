@@ -56,6 +56,9 @@ enum {
   refreshPaint = 16, refreshErase = 32,
 };
 void Refresh(int what);
+// After a pen step in sheet mode changed pixels inside the box x0..x1 x y0..y1 (inclusive): the
+// magnifier rows and the parts of the window that show them only.
+void RefreshSheetBox(int x0, int y0, int x1, int y1);
 // A reader's or writer's refusal as the message box it has always been; nothing when it was done.
 void ShowReport(const Report& report);
 // The application's own state back to its values at program load (the tool strip freed).

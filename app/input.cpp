@@ -1,6 +1,8 @@
 // Pointer and keyboard input of the main window: the hit zones of a left press, the drawing
 // gesture with the pointer confined to the view area, pen steps, line and box releases, the
 // right-button pick, map cursor tracking and the keys.
+#include <algorithm>
+
 #include "anim/anim.h"
 #include "app/app.h"
 #include "app/layout.h"
@@ -49,13 +51,17 @@ static void PenStep(int dx, int dy) {
   curX = p.x;
   curY = p.y;
   DrawLine(startX, curX, startY, curY, curColour);
-  startX = p.x;
-  startY = p.y;
   if (mapMode) {
     mapCurX = p.x;
     mapCurY = p.y;
+    Refresh(refreshModeView | refreshPaint);
+  } else {
+    // A line changes only pixels inside the box of its two ends.
+    RefreshSheetBox(std::min(startX, curX), std::min(startY, curY), std::max(startX, curX),
+                    std::max(startY, curY));
   }
-  Refresh(refreshModeView | refreshPaint);
+  startX = p.x;
+  startY = p.y;
 }
 
 static void StartGesture(int dx, int dy) {

@@ -1,7 +1,11 @@
 // The refreshes every handler ends with: repainting the window, showing the hex text, the
 // refresh table's steps in their fixed order, and a reader's or writer's report as its message
 // box. Below the handlers, so that input, commands and the session call down to it.
+#include <algorithm>
+
+#include "anim/anim.h"
 #include "app/app.h"
+#include "app/layout.h"
 #include "edit/edit.h"
 #include "export/export.h"
 #include "state/state.h"
@@ -33,6 +37,25 @@ void Refresh(int what) {
     Repaint(TRUE);
   else if (what & refreshPaint)
     Repaint(FALSE);
+}
+
+// After a pen step changed sheet pixels inside the box x0..x1 x y0..y1 (inclusive): the
+// magnifier rows that show them are rendered again, and only the parts of the window that show
+// the box are painted: its spot in the sheet view, in the magnifier and the preview square.
+void RefreshSheetBox(int x0, int y0, int x1, int y1) {
+  if (mapMode) return;
+  RenderMagnifierRows(viewX0, viewY0, magZoom, y0, y1);
+  if (!hwndMain) return;
+  // Sheet pixel x of the view is magnifier columns (x - viewX0) * n - 1 to (x - viewX0) * n + n - 2,
+  // and the same for rows; the grid over them depends on the position only.
+  const int n = magZoom;
+  RECT spots[3] = {
+      {sheetViewX + x0, sheetViewY + y0, sheetViewX + x1 + 1, sheetViewY + y1 + 1},
+      {viewAreaX + std::max((x0 - viewX0) * n - 1, 0), viewAreaY + std::max((y0 - viewY0) * n - 1, 0),
+       viewAreaX + std::min((x1 + 1 - viewX0) * n - 1, magSide), viewAreaY + std::min((y1 + 1 - viewY0) * n - 1, magSide)},
+      {animPreviewX, animPreviewY, animPreviewX + animPreviewSide, animPreviewY + animPreviewSide}};
+  for (const RECT& r : spots) InvalidateRect(hwndMain, &r, FALSE);
+  UpdateWindow(hwndMain);
 }
 
 void ShowReport(const Report& report) {

@@ -14,6 +14,8 @@ const int magSide = 255;         // the magnifier picture is 255 x 255
 
 int AllocMagnifier();
 int RenderMagnifier(int x0, int y0, int8_t zoom);  // 0 and nothing drawn in map mode
+// The same for the magnifier rows that show sheet rows first..last only.
+int RenderMagnifierRows(int x0, int y0, int8_t zoom, int first, int last);
 void KeepViewInSheet();          // view end from corner and zoom, kept inside the sheet
 void ZoomMagnifierIn();          // zoom only; the caller re-renders, refreshes and repaints
 void ZoomMagnifierOut();         // zoom and keep the view inside the sheet

@@ -1,5 +1,6 @@
 // The magnifier: its picture block, rendering the view rectangle enlarged with the optional grid,
 // zooming in and out, and moving the view rectangle by a click on the sheet view.
+#include <algorithm>
 #include <cstring>
 
 #include "edit/edit.h"
@@ -35,7 +36,10 @@ __attribute__((always_inline)) static inline void BuildCellRow(uint32_t* row, co
 // grid point (x + 1, y + 1). The left column and the bottom row of every cell are its border.
 // The rows of one cell row that are not its border row are all alike, so each cell row builds
 // one picture row cell by cell and copies it down.
-int RenderMagnifier(int x0, int y0, int8_t zoom) {
+//
+// Only the cell rows of sheet rows first..last (clamped to the view) are built: the rows of one
+// cell row depend on its sheet row alone, so a part renders exactly as the whole would there.
+int RenderMagnifierRows(int x0, int y0, int8_t zoom, int first, int last) {
   if (mapMode) return 0;
   int n = zoom;
   switch (n) {
@@ -59,7 +63,7 @@ int RenderMagnifier(int x0, int y0, int8_t zoom) {
   }
 
   uint32_t cellRow[magSide];
-  for (int j = 0; j < s; j++) {
+  for (int j = std::max(first - y0, 0); j < std::min(last - y0 + 1, s); j++) {
     const uint32_t* src = &ChrSheet[(sheetHeight - 1 - (y0 + j)) * sheetWidth + x0];
     // The zoom is passed as a constant so that each cell's inner loop is unrolled.
     switch (n) {
@@ -86,6 +90,8 @@ int RenderMagnifier(int x0, int y0, int8_t zoom) {
   }
   return 1;
 }
+
+int RenderMagnifier(int x0, int y0, int8_t zoom) { return RenderMagnifierRows(x0, y0, zoom, y0, y0 + 255); }
 
 // Re-derives the view's end from its corner and the zoom, and pushes a view that would reach past
 // column or row 256 back to end there.

@@ -32,7 +32,10 @@ struct Window {
   int changedWide = 0;               // blocks in a row
   bool anyChanged = false;
   bool invalid = false;          // a WM_PAINT is due
-  RECT dueRect = {0, 0, 0, 0};   // what it paints: the union of the invalidated rectangles
+  // What it paints: the invalidated rectangles, up to dueLimit of them apart; one more joins them
+  // all into their bounding rectangle.
+  RECT dueRects[4] = {};
+  int dueCount = 0;
   bool eraseDue = false;         // the next BeginPaint fills the background first
   uint32_t background = 0xFFFFFF;
   // trackbar
@@ -55,6 +58,8 @@ extern RECT clipRect;
 // The largest framebuffer side: a larger client area shows its extra part as background, with
 // nothing allocated for it (the window draws nothing that far out).
 const int framebufferMaxSide = 4096;
+// How many invalidated rectangles a window keeps apart before it joins them.
+const int dueLimit = 4;
 // The side of the blocks in which the changes of a paint are recorded.
 const int changeBlock = 4;
 

@@ -22,8 +22,24 @@ struct DeviceContext {
 static GdiObject stockWhiteBrush = {false, true, 0xFFFFFF};
 static GdiObject defaultPen = {true, true, 0x000000};
 static DeviceContext paintDc;  // one paint at a time: the editor has one thread and one window
-// The paint's rectangle: writes outside it leave the framebuffer as it is.
-static RECT clip = {0, 0, framebufferMaxSide, framebufferMaxSide};
+// The paint's rectangles: writes outside them leave the framebuffer as it is. A span is written
+// once for each rectangle it meets; rectangles may overlap, and a pixel written again with its own
+// value is no change.
+static RECT clips[dueLimit] = {{0, 0, framebufferMaxSide, framebufferMaxSide}};
+static int clipCount = 1;
+
+// Whether the box l..r-1 x t..b-1 meets any of them: a shape that meets none is not walked.
+static bool MeetsClip(int l, int t, int r, int b) {
+  for (int i = 0; i < clipCount; i++)
+    if (l < clips[i].right && r > clips[i].left && t < clips[i].bottom && b > clips[i].top) return true;
+  return false;
+}
+
+static inline bool InClip(int x, int y) {
+  for (int i = 0; i < clipCount; i++)
+    if (x >= clips[i].left && y >= clips[i].top && x < clips[i].right && y < clips[i].bottom) return true;
+  return false;
+}
 
 static uint32_t PixelOf(COLORREF c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -39,7 +55,7 @@ static inline void MarkBlock(Window* w, int x, int y) {
 }
 
 static inline void Plot(Window* w, int x, int y, uint32_t v) {
-  if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) return;
+  if (!InClip(x, y)) return;
   uint32_t& p = w->framebuffer[(size_t)y * w->fbWidth + x];
   if (p == v) return;
   p = v;
@@ -87,11 +103,11 @@ static void FillRow(Window* w, int x, int y, int n, uint32_t v) {
 }
 
 static void FillBox(Window* w, int l, int t, int r, int b, uint32_t v) {
-  l = std::max<int>(l, clip.left);
-  t = std::max<int>(t, clip.top);
-  r = std::min<int>(r, clip.right);
-  b = std::min<int>(b, clip.bottom);
-  for (int y = t; y < b && l < r; y++) FillRow(w, l, y, r - l, v);
+  for (int i = 0; i < clipCount; i++) {
+    int x0 = std::max<int>(l, clips[i].left), x1 = std::min<int>(r, clips[i].right);
+    for (int y = std::max<int>(t, clips[i].top); y < std::min<int>(b, clips[i].bottom) && x0 < x1; y++)
+      FillRow(w, x0, y, x1 - x0, v);
+  }
 }
 
 void PlatformSizeFramebuffer(Window* w, int width, int height) {
@@ -151,16 +167,24 @@ std::vector<RECT> PlatformTakeChanges(Window* w) {
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   paintDc = {hwnd, &defaultPen, &stockWhiteBrush, {0, 0}};
   // A paint not asked for by InvalidateRect (a window procedure painting on its own) covers all.
-  RECT due = hwnd->invalid ? hwnd->dueRect : RECT{0, 0, hwnd->fbWidth, hwnd->fbHeight};
-  clip = {std::max<LONG>(due.left, 0), std::max<LONG>(due.top, 0), std::min<LONG>(due.right, hwnd->fbWidth),
-          std::min<LONG>(due.bottom, hwnd->fbHeight)};
-  if (clip.right < clip.left) clip.right = clip.left;
-  if (clip.bottom < clip.top) clip.bottom = clip.top;
+  RECT whole = {0, 0, hwnd->fbWidth, hwnd->fbHeight};
+  clipCount = 0;
+  RECT bounds = {0, 0, 0, 0};
+  for (int i = 0; i < (hwnd->invalid ? hwnd->dueCount : 1); i++) {
+    const RECT& due = hwnd->invalid ? hwnd->dueRects[i] : whole;
+    RECT c = {std::max<LONG>(due.left, 0), std::max<LONG>(due.top, 0), std::min<LONG>(due.right, hwnd->fbWidth),
+              std::min<LONG>(due.bottom, hwnd->fbHeight)};
+    if (c.right <= c.left || c.bottom <= c.top) continue;
+    bounds = clipCount == 0 ? c
+                            : RECT{std::min(bounds.left, c.left), std::min(bounds.top, c.top),
+                                   std::max(bounds.right, c.right), std::max(bounds.bottom, c.bottom)};
+    clips[clipCount++] = c;
+  }
   bool erase = hwnd->eraseDue;
-  if (erase) FillBox(hwnd, clip.left, clip.top, clip.right, clip.bottom, hwnd->background);
+  if (erase) FillBox(hwnd, 0, 0, hwnd->fbWidth, hwnd->fbHeight, hwnd->background);
   hwnd->invalid = false;
   hwnd->eraseDue = false;
-  if (ps) *ps = {&paintDc, erase ? TRUE : FALSE, clip};
+  if (ps) *ps = {&paintDc, erase ? TRUE : FALSE, bounds};
   return &paintDc;
 }
 
@@ -189,7 +213,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   Window* w = hdc->window;
-  if (right <= left || bottom <= top) return TRUE;
+  if (right <= left || bottom <= top || !MeetsClip(left, top, right, bottom)) return TRUE;
   FillBox(w, left + 1, top + 1, right - 1, bottom - 1, hdc->brush->pixel);
   uint32_t pen = hdc->pen->pixel;
   for (int x = left; x < right; x++) {
@@ -217,6 +241,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
   int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
   int err = dx - dy;
   uint32_t pen = hdc->pen->pixel;
+  if (!MeetsClip(std::min(x0, x), std::min(y0, y), std::max(x0, x) + 1, std::max(y0, y) + 1)) x0 = x, y0 = y;
   while (x0 != x || y0 != y) {
     Plot(w, x0, y0, pen);
     int e2 = 2 * err;
@@ -261,25 +286,23 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int length) {
   static std::vector<uint32_t> box;
   box.assign((size_t)width * textLineHeight, 0xFFFFFF);
   if (width > 0) BackendDrawGlyphs(w, x, y, s, box.data());
-  int x0 = std::max<int>(x, clip.left), x1 = std::min<int>(x + width, clip.right);
-  for (int row = std::max<int>(y, clip.top); row < std::min<int>(y + textLineHeight, clip.bottom) && x0 < x1; row++)
-    CopyRow(w, x0, row, &box[(size_t)(row - y) * width + (x0 - x)], x1 - x0);
+  for (int i = 0; i < clipCount; i++) {
+    const RECT& c = clips[i];
+    int x0 = std::max<int>(x, c.left), x1 = std::min<int>(x + width, c.right);
+    for (int row = std::max<int>(y, c.top); row < std::min<int>(y + textLineHeight, c.bottom) && x0 < x1; row++)
+      CopyRow(w, x0, row, &box[(size_t)(row - y) * width + (x0 - x)], x1 - x0);
+  }
   return TRUE;
 }
 
-int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT, DWORD) {
-  if (!hdc || !bits || !info) return 0;
-  const BITMAPINFOHEADER& h = info->bmiHeader;
-  if (h.biBitCount != 32 || h.biWidth <= 0 || h.biHeight <= 0) return 0;
-  if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return 0;
-  Window* w = hdc->window;
-  const uint32_t* px = (const uint32_t*)bits;
+// The part of a stretched copy inside one clip rectangle.
+static void StretchWithin(const RECT& clip, Window* w, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                          int srcWidth, int srcHeight, const uint32_t* px, const BITMAPINFOHEADER& h) {
   // Source rows count from the bottom row of the bottom-up DIB: the rectangle covers stored
   // rows ySrc .. ySrc + srcHeight - 1, the last of which is its top row on the screen.
   int x0 = std::max<int>(xDest, clip.left), x1 = std::min<int>(xDest + destWidth, clip.right);
   int y0 = std::max<int>(yDest, clip.top), y1 = std::min<int>(yDest + destHeight, clip.bottom);
-  if (x0 >= x1 || y0 >= y1) return destHeight;
+  if (x0 >= x1 || y0 >= y1) return;
   if (srcWidth == destWidth && srcHeight == destHeight) {
     // 1:1, the common case (sheet view, magnifier, tool strip, map bands): whole rows at once.
     int sx0 = xSrc + (x0 - xDest), sx1 = xSrc + (x1 - xDest);
@@ -290,7 +313,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
       if (row < 0 || row >= h.biHeight) continue;
       CopyRow(w, x0, y, px + row * h.biWidth + sx0, x1 - x0);
     }
-    return destHeight;
+    return;
   }
   static std::vector<int> columnOf;
   columnOf.resize((size_t)(x1 - x0));
@@ -316,5 +339,16 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     }
     CopyRow(w, x0, y, line.data(), x1 - x0);
   }
+}
+
+int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT, DWORD) {
+  if (!hdc || !bits || !info) return 0;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biBitCount != 32 || h.biWidth <= 0 || h.biHeight <= 0) return 0;
+  if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return 0;
+  for (int i = 0; i < clipCount; i++)
+    StretchWithin(clips[i], hdc->window, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
+                  (const uint32_t*)bits, h);
   return destHeight;
 }

@@ -167,17 +167,32 @@ BOOL ShowWindow(HWND hwnd, int showCmd) {
   return was;
 }
 
+static RECT Joined(const RECT& a, const RECT& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+static bool Inside(const RECT& a, const RECT& b) {
+  return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+}
+
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!Alive(hwnd) || hwnd->kind != kindMain) return FALSE;
-  // The paint covers the bounding rectangle of what was invalidated; no rectangle is all of it.
+  // The paint covers the invalidated rectangles; no rectangle is all of it. A few small ones (a
+  // pen step's spots in the magnifier, the sheet view and the preview) stay apart, so that what
+  // lies between them is not painted; one more than dueLimit joins them all.
   RECT all = {0, 0, framebufferMaxSide, framebufferMaxSide};
   RECT r = rect ? *rect : all;
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;
-  if (!hwnd->invalid)
-    hwnd->dueRect = r;
-  else
-    hwnd->dueRect = {std::min(hwnd->dueRect.left, r.left), std::min(hwnd->dueRect.top, r.top),
-                     std::max(hwnd->dueRect.right, r.right), std::max(hwnd->dueRect.bottom, r.bottom)};
+  if (!hwnd->invalid) hwnd->dueCount = 0;
+  bool covered = false;
+  for (int i = 0; i < hwnd->dueCount; i++) covered |= Inside(r, hwnd->dueRects[i]);
+  if (!covered && hwnd->dueCount < dueLimit) {
+    hwnd->dueRects[hwnd->dueCount++] = r;
+  } else if (!covered) {
+    for (int i = 0; i < hwnd->dueCount; i++) r = Joined(r, hwnd->dueRects[i]);
+    hwnd->dueRects[0] = r;
+    hwnd->dueCount = 1;
+  }
   hwnd->invalid = true;
   if (erase) hwnd->eraseDue = true;
   return TRUE;
@@ -293,12 +308,13 @@ bool PlatformMessagePending() {
 // Looks without waiting: a loop that has nothing to do waits with WaitMessage or
 // MsgWaitForMultipleObjects.
 BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
-  BackendPoll(0);
+  // Platform events are taken in once the queue is empty: a message already queued goes first.
+  if (queue.empty()) BackendPoll(0);
   return NextMessage(msg, removeMsg == PM_REMOVE) ? TRUE : FALSE;
 }
 
 BOOL GetMessage(MSG* msg, HWND, UINT, UINT) {
-  BackendPoll(0);
+  if (queue.empty()) BackendPoll(0);
   while (!NextMessage(msg, true)) BackendPoll(TimerWaitMs());
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }

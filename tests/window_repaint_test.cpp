@@ -3,6 +3,8 @@
 // of the loop, and the framebuffer's cap for a huge window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "anim/anim.h"
@@ -25,9 +27,11 @@ std::vector<uint32_t> Frame() {
   return f;
 }
 
-// The framebuffer as it stands must be what erasing and painting the whole window gives.
+// The framebuffer as it stands must be what rendering the magnifier again, erasing and painting
+// the whole window gives.
 void ExpectWholeRepaintChangesNothing() {
   std::vector<uint32_t> before = Frame();
+  RenderMagnifier(viewX0, viewY0, magZoom);
   Repaint(TRUE);
   std::vector<uint32_t> after = Frame();
   int differing = 0;
@@ -68,13 +72,71 @@ TEST(WindowRepaint, PaintsHandOverOnlyWhatChanged) {
     HeadlessLeftDown(viewAreaX + 40, viewAreaY + 100);
     RunIdle();
     for (int step = 1; step <= 8; step++) {
+      std::vector<uint32_t> sheetBefore(ChrSheet, ChrSheet + sheetWidth * sheetHeight);
+      std::vector<uint8_t> mapBefore(std::begin(map_data), std::end(map_data));
       HeadlessMouseMove(viewAreaX + 40 + 9 * step, viewAreaY + 100 + 3 * step);
       RunIdle();
+      // A step that changed the picture pushes its change, one that drew over pixels already in
+      // the pen's colour pushes nothing; never more than a small part of the window.
+      bool drew = !std::equal(sheetBefore.begin(), sheetBefore.end(), ChrSheet) ||
+                  !std::equal(mapBefore.begin(), mapBefore.end(), std::begin(map_data));
       long pushed = HeadlessLastPaintChangedPixels();
-      EXPECT_GT(pushed, 0) << "step " << step;
+      EXPECT_EQ(pushed > 0, drew || c.mapMode) << "step " << step;
       EXPECT_LE(pushed, 10000) << "step " << step;
     }
     HeadlessLeftUp(viewAreaX + 112, viewAreaY + 124);
+    RunIdle();
+    ExpectWholeRepaintChangesNothing();
+  }
+}
+
+// A pen step paints only the spots that show the line's box (sheet view, magnifier, preview):
+// strokes in every direction at every zoom, with the grid, with the view moved, with the sheet
+// view clipped, with brushes and with the stroke's tile as the preview's frame must leave what a
+// whole repaint gives.
+TEST(WindowRepaint, PenStepsPaintOnlyTheirSpotsYetLeaveTheWholePicture) {
+  struct Case {
+    const char* what;
+    int zoomOuts;     // from x8
+    bool grid;
+    int viewModes;    // presses of the view mode button
+    bool moveView;    // a click on the sheet view first
+    bool previewTile; // the stroke's tile added as an animation frame
+    int brush;
+  };
+  const Case cases[] = {
+      {"x8", 0, false, 0, false, false, 0},       {"x8 grid", 0, true, 0, false, false, 0},
+      {"x4 grid, view moved", 1, true, 0, true, false, 0},
+      {"x2", 2, false, 0, false, false, 0},       {"x16 grid", -1, true, 0, false, false, 0},
+      {"x32", -2, false, 0, true, false, 0},      {"sheet view clipped wide", 1, false, 1, true, false, 0},
+      {"sheet view clipped tall", 1, false, 2, true, false, 0},
+      {"the stroke's tile in the preview", 0, true, 0, true, true, 0},
+      {"brush 1", 1, false, 0, false, false, 1},  {"brush 3", 0, true, 0, true, false, 3},
+  };
+  // Moves relative to the press: right, down-right, down, left, up-left, a long jump, back.
+  const int moves[][2] = {{9, 0}, {23, 11}, {23, 40}, {2, 40}, {-30, 5}, {120, 170}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWindow();
+    if (c.moveView) HeadlessLeftDown(sheetViewX + 150, sheetViewY + 120);
+    for (int i = 0; i < c.zoomOuts; i++) HeadlessClick(idZoomOut);
+    for (int i = 0; i < -c.zoomOuts; i++) HeadlessClick(idZoomIn);
+    if (c.grid) HeadlessClick(idGrid);
+    for (int i = 0; i < c.viewModes; i++) HeadlessClick(idViewMode);
+    if (c.previewTile) HeadlessClick(idAnimAdd);
+    RunIdle();
+    tool = toolPen;
+    brush = c.brush;
+    curColour = Pal[(PalIndexOf(SheetPixel(viewX0, viewY0)) + 5) & 15];
+    const int x = viewAreaX + 60, y = viewAreaY + 50;
+    HeadlessLeftDown(x, y);
+    RunIdle();
+    for (const auto& m : moves) {
+      HeadlessMouseMove(x + m[0], y + m[1]);
+      RunIdle();
+      EXPECT_LE(HeadlessLastPaintChangedPixels(), 10000) << m[0] << "," << m[1];
+    }
+    HeadlessLeftUp(x, y);
     RunIdle();
     ExpectWholeRepaintChangesNothing();
   }

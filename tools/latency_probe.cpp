@@ -4,8 +4,9 @@
 //    segment (from the point before to the pointer) change, read back with XGetImage (moves that
 //    change none are counted apart);
 //  - pixels pushed: the area the window reports as drawn (DAMAGE, raw rectangles) for each move;
-//  - CPU of a drag: moves at a fixed rate for some seconds, the CPU time of the program and of the
-//    X server over that time (utime + stime from /proc) as a percentage of one core.
+//  - CPU of a drag: moves at a fixed rate for some seconds, each pass along the stroke a little
+//    above the last so that it draws new pixels, and the CPU time of the program and of the X
+//    server over that time (utime + stime from /proc) as a percentage of one core.
 // Usage: latency_probe <window-id> <program-pid> <server-pid> <x0> <y0> <x1> <y1> [rate-hz] [seconds]
 // (window coordinates of the stroke's two ends). Prints one line of name=value pairs.
 #include <X11/Xlib.h>
@@ -155,8 +156,10 @@ int main(int argc, char** argv) {
   double appCpu0 = CpuSeconds(appPid), serverCpu0 = CpuSeconds(serverPid), t0 = NowMs();
   double dragArea = 0;
   for (int i = 0; i < moves; i++) {
-    int k = i % (2 * steps), along = k < steps ? k : 2 * steps - k;
-    moveTo(x0 + (x1 - x0) * along / steps, y0 + (y1 - y0) * along / steps);
+    // Each pass back or forth runs 2 pixels above the one before, so that the drag keeps
+    // drawing new pixels instead of going over its own line.
+    int k = i % (2 * steps), along = k < steps ? k : 2 * steps - k, lift = 2 * (i / steps);
+    moveTo(x0 + (x1 - x0) * along / steps, y0 - lift + (y1 - y0) * along / steps);
     double due = t0 + (i + 1) * 1000.0 / rate;
     dragArea += DrainDamage(d);
     while (NowMs() < due) SleepMs(std::min(1.0, due - NowMs()));

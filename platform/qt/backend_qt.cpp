@@ -457,6 +457,15 @@ void QtPrepareHighDpi() {
   setenv("QT_SCALE_FACTOR", whole, 1);
 }
 
+void QtPreparePresentation() {
+  // Changes reach the X server through the socket, not through shared memory: with a shared
+  // image Qt waits for the server (a round trip) before it paints over a part it has just shown,
+  // which every pen step does, while the few changed pixels cost nothing to send.
+  setenv("QT_XCB_NO_MITSHM", "1", 0);
+  // Qt's own event dispatcher, which takes an X event to the window sooner than GLib's.
+  setenv("QT_NO_GLIB", "1", 0);
+}
+
 void QtLoadJapanese() {
   // The whole interface is Japanese, so Qt's own texts are too, whatever the system locale says.
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
@@ -613,15 +622,44 @@ void BackendEnableChanged(Window* w) {
   if (QWidget* widget = WidgetOf(w)) widget->setEnabled(w->enabled);
 }
 
+namespace {
+
+// How much a group of changed rectangles may cover beyond them: the display is sent a group's
+// bounding rectangle, so rectangles far apart (the pen's spot in the magnifier and in the sheet
+// view) go in groups of their own.
+const int groupSlack = 4096;
+
+int Area(const QRect& r) { return r.width() * r.height(); }
+
+// The changed rectangles of a paint in groups that lie close together.
+std::vector<QRegion> ChangeGroups(const std::vector<RECT>& changes) {
+  std::vector<QRegion> groups;
+  for (const RECT& c : changes) groups.emplace_back(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t a = 0; a < groups.size() && !joined; a++)
+      for (size_t b = a + 1; b < groups.size() && !joined; b++) {
+        QRect ra = groups[a].boundingRect(), rb = groups[b].boundingRect();
+        if (Area(ra.united(rb)) <= Area(ra) + Area(rb) + groupSlack) {
+          groups[a] += groups[b];
+          groups.erase(groups.begin() + (std::ptrdiff_t)b);
+          joined = true;
+        }
+      }
+  }
+  return groups;
+}
+
+}  // namespace
+
 void BackendPresent(Window* w) {
   QWidget* widget = WidgetOf(w);
   std::vector<RECT> changes = PlatformTakeChanges(w);
   if (!widget || changes.empty()) return;
-  // Only what changed is repainted and pushed to the display; the child controls are left alone
-  // unless a change lies under them.
-  QRegion region;
-  for (const RECT& r : changes) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  widget->repaint(region);  // at once: the pen's pixel reaches the screen without a loop turn
+  // Only what changed is repainted and pushed to the display, at once (the pen's pixel reaches
+  // the screen without a loop turn); the child controls are left alone unless a change lies
+  // under them.
+  for (const QRegion& group : ChangeGroups(changes)) widget->repaint(group);
 }
 
 namespace {

@@ -10,6 +10,9 @@ class QWidget;
 void QtApplyLook();
 // Before the application object: a fractional device pixel ratio becomes a whole one.
 void QtPrepareHighDpi();
+// Before the application object: how the window's pixels reach the display, and the event
+// dispatcher (a user's own setting of either is kept).
+void QtPreparePresentation();
 // Qt's own texts (file dialogs, questions, buttons) in Japanese.
 void QtLoadJapanese();
 // SIGTERM and SIGHUP end the session: the main window hears WM_ENDSESSION.

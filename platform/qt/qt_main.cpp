@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   // Qt sees the program's name only: FILE and the options are the editor's.
   int qtArgc = 1;
   QtPrepareHighDpi();
+  QtPreparePresentation();
   QApplication application(qtArgc, argv);
   // The window's class (StartupWMClass of the menu entry) whatever name the program was started by.
   QCoreApplication::setApplicationName(QStringLiteral("dottario"));
