@@ -2,6 +2,7 @@
 // whole area shows the window's framebuffer; buttons, the edit control and the trackbar are real
 // Qt widgets at the records' positions. Widget events become messages in the layer's queue.
 #include <errno.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -416,6 +417,9 @@ void AfterFirstPaint(QWidget* main) {
   QTimer::singleShot(0, [shown] {
     if (void* display = X11Display(); display && shown) X11ClearWindowBackground(display, (unsigned long)shown->winId());
     AdviseFontFilesRandom();
+    // What the start-up allocated and has freed again (font and image loading, the first
+    // layouts) goes back to the system instead of staying in the heap.
+    malloc_trim(0);
   });
 }
 

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <cstdio>
 #include <cstring>
 
@@ -31,15 +34,19 @@ static int Printed(const char* text) {
   return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
 }
 
-// The icon in every size, found from the program's own place as the start-up files are: beside it
-// in the build tree, under share/ once installed; else the icon theme's.
+// The window's icon in the sizes a task bar or switcher shows (the 256-pixel one is the menu's,
+// from the icon theme), found from the program's own place as the start-up files are: beside it
+// in the build tree, under share/ once installed; else the icon theme's. Each file is read as
+// PNG by name: a reader left to guess would load every image format plugin to ask it first.
 static QIcon ProgramIcon() {
   QString dir = QCoreApplication::applicationDirPath();
   for (const QString& root : {dir + "/icons/hicolor", dir + "/../share/icons/hicolor"}) {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256}) {
-      QString path = QStringLiteral("%1/%2x%2/apps/" DOTTARIO_APP_ID ".png").arg(root).arg(size);
-      if (QFile::exists(path)) icon.addFile(path, QSize(size, size));
+    for (int size : {16, 32, 48, 64, 128}) {
+      QImageReader reader(QStringLiteral("%1/%2x%2/apps/" DOTTARIO_APP_ID ".png").arg(root).arg(size), "png");
+      reader.setAutoDetectImageFormat(false);
+      QImage image = reader.read();
+      if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
     }
     if (!icon.isNull()) return icon;
   }
