@@ -102,7 +102,7 @@ void ShowTitle() {
   std::string title = UnsavedChanges() ? "*" : "";
   if (!sheetFileName.empty()) {
     size_t slash = sheetFileName.rfind('/');
-    title += sheetFileName.substr(slash == std::string::npos ? 0 : slash + 1) + " - ";
+    title += ShownFileName(sheetFileName.substr(slash == std::string::npos ? 0 : slash + 1)) + " - ";
   }
   title += appTitle;
   if (title == shownTitle) return;

@@ -2,6 +2,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -291,4 +292,58 @@ int WriteFileAtomic(const char* path, const void* data, size_t size) {
   }
   SyncFolder(folder);
   return 1;
+}
+
+// ---- names as they show -------------------------------------------------------------------------
+
+// The length of the UTF-8 sequence at s (n bytes left), 0 when it is not one (overlong forms,
+// surrogates and values past U+10FFFF included).
+static size_t Utf8Sequence(const unsigned char* s, size_t n) {
+  unsigned char c = s[0];
+  size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || len > n) return 0;
+  uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+  for (size_t i = 1; i < len; i++) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (s[i] & 0x3F);
+  }
+  static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+std::string ShownFileName(const std::string& name) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  bool utf8 = true;
+  for (size_t i = 0; i < name.size() && utf8;) {
+    size_t len = Utf8Sequence(bytes + i, name.size() - i);
+    utf8 = len != 0;
+    i += len;
+  }
+  if (utf8) return name;
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd != (iconv_t)-1) {
+    std::string out(name.size() * 3 + 4, '\0');
+    char* in = const_cast<char*>(name.data());
+    char* at = &out[0];
+    size_t inLeft = name.size(), outLeft = out.size();
+    bool whole = iconv(cd, &in, &inLeft, &at, &outLeft) != (size_t)-1 && inLeft == 0;
+    iconv_close(cd);
+    if (whole) {
+      out.resize(out.size() - outLeft);
+      return out;
+    }
+  }
+  std::string shown;
+  for (size_t i = 0; i < name.size();) {
+    size_t len = Utf8Sequence(bytes + i, name.size() - i);
+    if (len == 0) {
+      shown += "\xEF\xBF\xBD";  // U+FFFD
+      i++;
+    } else {
+      shown.append(name, i, len);
+      i += len;
+    }
+  }
+  return shown;
 }

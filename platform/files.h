@@ -41,6 +41,11 @@ int WriteFileAtomic(const char* path, const void* data, size_t size);
 // errno on a loop or a bad link.
 bool ResolveLinks(const char* path, std::string* target);
 
+// How a file name's bytes show in the window: as they are when they are UTF-8, else read as
+// Shift_JIS (code page 932, the names of old archives) when they are that without an error, else
+// with U+FFFD for each byte that is neither. Only for showing: the file is opened by its bytes.
+std::string ShownFileName(const std::string& name);
+
 // Test seam: when >= 0, the next writes fail once this many bytes of a file have been written,
 // as a full disk would. -1 (the default) writes normally.
 extern long long writeFailAfterBytes;

@@ -125,6 +125,13 @@ TEST(WindowSession, TitleNamesTheSheetFileAndMarksUnsavedChanges) {
   HeadlessDrop({dir + "/hero.bmp"});
   Dispatch();
   EXPECT_EQ(Title(), "hero.bmp - ドッタリオ");
+  // A name in Shift_JIS from an old archive shows as the characters it spells.
+  const std::string shiftJis = "\x83\x65\x83\x58\x83\x67.bmp";  // テスト.bmp
+  WriteBytes(dir + "/" + shiftJis, ReadBytes(dir + "/hero.bmp"));
+  HeadlessDrop({dir + "/" + shiftJis});
+  Dispatch();
+  EXPECT_EQ(Title(), "テスト.bmp - ドッタリオ");
+  EXPECT_EQ(sheetFileName, dir + "/" + shiftJis) << "the file itself is kept by its bytes";
 }
 
 // ---- the close question ------------------------------------------------------------------------

@@ -31,28 +31,19 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "platform/core.h"
+#include "platform/files.h"
 #include "platform/qt/qt_backend.h"
 
 namespace {
 
-// How a file name's bytes show: as UTF-8 when they are UTF-8, else as Shift_JIS when they decode as
-// that without an error, else as UTF-8 with U+FFFD for the bytes that are neither.
+// How a file name's bytes show: the window layer's one rule (ShownFileName).
 QString ShownFileName(const QByteArray& name) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString shown = utf8.decode(name);
-  if (!utf8.hasError()) return shown;
-  QStringDecoder shiftJis("Shift_JIS", QStringDecoder::Flag::Stateless);
-  if (shiftJis.isValid()) {
-    QString decoded = shiftJis.decode(name);
-    if (!shiftJis.hasError()) return decoded;
-  }
-  return shown;
+  return QString::fromStdString(::ShownFileName(name.toStdString()));
 }
 
 // The dialog's least size: wide enough that the columns (name, size, kind, date) are not cut,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/export.h"
+#include "platform/files.h"
 #include "map/map.h"
 #include "sheet/sheet.h"
 #include "state/report.h"
@@ -119,4 +120,22 @@ TEST(CoreLayers, ReadWriteAndRefuseWithoutAWindow) {
   EXPECT_STREQ(ReportTitle(unwritable), "書き込みエラー");
   EXPECT_NE(unwritable.cause, 0);
   ResetSheetState();
+}
+
+// How a file name's bytes show: UTF-8 as it is, Shift_JIS (code page 932) read as such, anything
+// else with U+FFFD for each byte that is neither.
+TEST(CoreFiles, FileNamesShowAsUtf8ElseShiftJisElseReplaced) {
+  const struct {
+    const char* bytes;
+    const char* shown;
+  } cases[] = {
+      {"hero.bmp", "hero.bmp"},
+      {"ドット絵.bmp", "ドット絵.bmp"},
+      {"\x83\x65\x83\x58\x83\x67.bmp", "テスト.bmp"},
+      {"\x82\xa0\x87\x40.bmp", "あ①.bmp"},        // a code page 932 extension (circled one)
+      {"\xb1\xc6\xd2.bmp", "ｱﾆﾒ.bmp"},              // half-width katakana, one byte each
+      {"\xff\xfe.bmp", "\xef\xbf\xbd\xef\xbf\xbd.bmp"},  // neither: replaced byte by byte
+      {"\xed\xa0\x80\x83.bmp", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.bmp"},  // a surrogate is no UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownFileName(c.bytes), c.shown) << c.bytes;
 }
