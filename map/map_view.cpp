@@ -26,7 +26,11 @@ static inline void ComposeMapRow(uint32_t* dst, const uint32_t* const* tile, int
         memcpy(out, src, 16 * sizeof(uint32_t));
         break;
       default:
-        for (int d = 0; d < 16; d++) out[2 * d] = out[2 * d + 1] = src[d];  // each pixel twice
+        // Each pixel twice: one 64-bit word holds the pair.
+        for (int d = 0; d < 16; d++) {
+          uint64_t pair = src[d] * 0x100000001ull;
+          memcpy(out + 2 * d, &pair, sizeof pair);
+        }
         break;
     }
   }

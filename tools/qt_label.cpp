@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QLabel label(QStringLiteral("ドッタリオ"));
+  QLabel label(QStringLiteral("Hello"));
   label.resize(632, 453);
   label.show();
   return application.exec();
