@@ -379,6 +379,11 @@ QWidget* CreateEdit(Window* w, QWidget* parent) {
   edit->setHorizontalScrollBarPolicy((w->style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
                                                              : Qt::ScrollBarAsNeeded);
   edit->setFocusPolicy(Qt::ClickFocus);
+  // The text area shows the window under it (the class background, white) instead of filling
+  // its own: as an opaque child it would split every paint of the whole window into the bands
+  // around it, and the X backend would keep a copy buffer as large as the largest band (about
+  // 1 MiB) for the rest of the run.
+  edit->viewport()->setAutoFillBackground(false);
   edit->setPlainText(EditText(w->text));
   QObject::connect(edit, &QPlainTextEdit::textChanged, [w, edit] {
     w->text = edit->toPlainText().toStdString();
