@@ -258,48 +258,21 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
 
 // ---- placing the outputs -------------------------------------------------------------------------
 
-static std::string FolderOf(const char* path) {
-  std::string p = path;
-  size_t slash = p.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : p.substr(0, slash);
-}
-
-// Writes one output to a new temporary file beside the file it replaces, with the permission
-// bits, owner and group that file keeps (the usual permissions for a new file). The window's
-// refusals come first: a target that is no regular file, a read-only file, a file this process
-// may not write, a folder that does not exist.
+// Writes one output to a new temporary file beside the file it replaces, staged by the window's
+// own file layer: the same refusals (a target that is no regular file, a read-only file, a file
+// this process may not write, a folder that does not exist) and the permission bits, owner and
+// group the file keeps. All or nothing needs that temporary file: a folder that takes none is
+// refused, where the window would write the file in place.
 static Report WriteTemporary(Output* o) {
   int fault = WriteFaultOf(o->kind);
-  if (!ResolveLinks(o->path, &o->target)) return Refused(fault, errno);
-  struct stat st;
-  bool exists = lstat(o->target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return Refused(fault, errno);
-  mode_t mode;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return Refused(fault, errNotAFile);
-    if ((st.st_mode & 0222) == 0) return Refused(fault, errReadOnlyFile);
-    if (faccessat(AT_FDCWD, o->target.c_str(), W_OK, AT_EACCESS) != 0) return Refused(fault, errno);
-    mode = st.st_mode & 07777;
-    o->inPlace = st.st_nlink > 1;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  std::string dir = FolderOf(o->target.c_str());
-  std::string temp = (dir == "/" ? "" : dir) + "/.dottario-export-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return Refused(fault, errno == ENOENT ? errNoFolder : errno);
-  o->temp = temp;
-  int set = fchmod(fd, mode);
-  int cause = errno;
-  if (set == 0 && exists && (st.st_uid != geteuid() || st.st_gid != getegid()) &&
-      fchown(fd, st.st_uid, st.st_gid) != 0)
-    o->inPlace = 1;
-  close(fd);
-  if (set != 0) return Refused(fault, cause);
-  Report r = WriteKind(o->kind, temp.c_str());
+  StagedWrite s;
+  if (!StageWrite(o->path, &s)) return Refused(fault, errno);
+  o->target = s.target;
+  if (s.fd < 0) return Refused(fault, s.tempCause);
+  close(s.fd);
+  o->temp = s.temp;
+  o->inPlace = s.inPlace;
+  Report r = WriteKind(o->kind, o->temp.c_str());
   return r.result == 1 ? Done() : r;
 }
 

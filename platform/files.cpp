@@ -221,19 +221,17 @@ static bool WriteInPlace(const std::string& target, const uint8_t* data, size_t 
   return ok;
 }
 
-int WriteFileAtomic(const char* path, const void* data, size_t size) {
+int StageWrite(const char* path, StagedWrite* s) {
+  *s = StagedWrite{};
   if (!path || !*path) {
     errno = ENOENT;
     return 0;
   }
-  const uint8_t* bytes = (const uint8_t*)data;
-  std::string target;
-  if (!ResolveLinks(path, &target)) return 0;
-
+  if (!ResolveLinks(path, &s->target)) return 0;
   struct stat st;
-  bool exists = lstat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return 0;
-  if (exists) {
+  s->exists = lstat(s->target.c_str(), &st) == 0;
+  if (!s->exists && errno != ENOENT) return 0;
+  if (s->exists) {
     if (!S_ISREG(st.st_mode)) {
       errno = errNotAFile;
       return 0;
@@ -242,55 +240,83 @@ int WriteFileAtomic(const char* path, const void* data, size_t size) {
       errno = errReadOnlyFile;
       return 0;
     }
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return 0;
-    if (st.st_nlink > 1) return WriteInPlace(target, bytes, size) ? 1 : 0;
+    if (faccessat(AT_FDCWD, s->target.c_str(), W_OK, AT_EACCESS) != 0) return 0;
+    // Another name of the same file would keep the old content after a replacement.
+    s->inPlace = st.st_nlink > 1;
   }
-
-  std::string folder = FolderOf(target);
-  std::string tmp = (folder == "/" ? "" : folder) + "/.dottario-XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    // A writable file in a folder that takes no new file is written in place.
-    if (exists) return WriteInPlace(target, bytes, size) ? 1 : 0;
-    if (errno == ENOENT) errno = errNoFolder;
+  std::string folder = FolderOf(s->target);
+  std::string temp = (folder == "/" ? "" : folder) + "/.dottario-XXXXXX";
+  s->fd = mkstemp(temp.data());
+  if (s->fd < 0) {
+    // A writable file in a folder that takes no new file can still be written in place.
+    s->tempCause = errno == ENOENT ? errNoFolder : errno;
+    if (s->exists) {
+      s->inPlace = true;
+      return 1;
+    }
+    errno = s->tempCause;
     return 0;
   }
+  s->temp = temp;
   mode_t mode;
-  if (exists) {
+  if (s->exists) {
     // The replacement must be the old file in all but content; an owner or group that this
-    // process cannot give it back means writing in place instead.
-    if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0) {
-      close(fd);
-      unlink(tmp.c_str());
-      return WriteInPlace(target, bytes, size) ? 1 : 0;
-    }
+    // process cannot give it back means writing in place instead. The owner first: a change of
+    // owner may clear set-id bits that the bits below then restore.
+    if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(s->fd, st.st_uid, st.st_gid) != 0)
+      s->inPlace = true;
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes, size) && fsync(fd) == 0;
-  int cause = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    cause = errno;
-  }
-  if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    cause = errno;
-    // A file that is itself a mount point (bound into a container) cannot be renamed over.
-    if (cause == EBUSY && exists) {
-      unlink(tmp.c_str());
-      return WriteInPlace(target, bytes, size) ? 1 : 0;
-    }
-  }
-  if (!ok) {
-    unlink(tmp.c_str());
+  if (fchmod(s->fd, mode) != 0) {
+    int cause = errno;
+    DropStaged(s);
     errno = cause;
     return 0;
   }
-  SyncFolder(folder);
+  return 1;
+}
+
+void DropStaged(StagedWrite* s) {
+  if (s->fd >= 0) close(s->fd);
+  s->fd = -1;
+  if (!s->temp.empty()) unlink(s->temp.c_str());
+  s->temp.clear();
+}
+
+int WriteFileAtomic(const char* path, const void* data, size_t size) {
+  const uint8_t* bytes = (const uint8_t*)data;
+  StagedWrite s;
+  if (!StageWrite(path, &s)) return 0;
+  if (s.inPlace) {
+    DropStaged(&s);
+    return WriteInPlace(s.target, bytes, size) ? 1 : 0;
+  }
+  bool ok = WriteAll(s.fd, bytes, size) && fsync(s.fd) == 0;
+  int cause = errno;
+  if (close(s.fd) != 0 && ok) {
+    ok = false;
+    cause = errno;
+  }
+  s.fd = -1;
+  if (ok && rename(s.temp.c_str(), s.target.c_str()) != 0) {
+    ok = false;
+    cause = errno;
+    // A file that is itself a mount point (bound into a container) cannot be renamed over.
+    if (cause == EBUSY && s.exists) {
+      DropStaged(&s);
+      return WriteInPlace(s.target, bytes, size) ? 1 : 0;
+    }
+  }
+  if (!ok) {
+    DropStaged(&s);
+    errno = cause;
+    return 0;
+  }
+  SyncFolder(FolderOf(s.target));
   return 1;
 }
 

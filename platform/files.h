@@ -36,6 +36,26 @@ int ReadFilePrefix(const char* path, size_t want, uint8_t* out, size_t* got);
 // the superuser. Result: 1 done, 0 failed (errno says why; the target is as it was).
 int WriteFileAtomic(const char* path, const void* data, size_t size);
 
+// The first step of every write: where the bytes for path are to go. Follows symbolic links to
+// the file itself (target), refuses what may not be written (no regular file, a file whose
+// permission bits allow no writing, one this process may not write, a missing folder), and makes
+// an empty temporary file beside it (temp, open as fd) that already has the file's permission
+// bits, owner and group, or a new file's bits. inPlace: a replacement could not be the same file
+// (other names link to it, the owner or group cannot be given back, or the folder takes no new
+// file: then there is no temporary file and tempCause says why). Result 1 staged, 0 refused
+// (errno says why; nothing was made).
+struct StagedWrite {
+  std::string target;
+  std::string temp;
+  int fd = -1;
+  bool exists = false;
+  bool inPlace = false;
+  int tempCause = 0;
+};
+int StageWrite(const char* path, StagedWrite* s);
+// Closes and removes a staged temporary file.
+void DropStaged(StagedWrite* s);
+
 // Follows symbolic links from path to the name of the file itself, which need not exist yet
 // (a dangling link names the file to create): the file WriteFileAtomic writes. Returns false with
 // errno on a loop or a bad link.
