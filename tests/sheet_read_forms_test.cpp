@@ -410,9 +410,10 @@ Bytes Repeat(int pairs, std::initializer_list<uint8_t> pair, std::initializer_li
   return b;
 }
 Bytes Stored(int count, std::initializer_list<uint8_t> tail) {  // RLE8 stored run of count bytes
-  Bytes b{0, (uint8_t)count};
-  b.resize(2 + count + count % 2, 9);
-  b.insert(b.end(), tail);
+  Bytes b(2 + count + count % 2 + tail.size(), 9);
+  b[0] = 0;
+  b[1] = (uint8_t)count;
+  std::copy(tail.begin(), tail.end(), b.end() - (std::ptrdiff_t)tail.size());
   return b;
 }
 Bytes WholeRle(int bits, int width, int height) {
