@@ -4,6 +4,8 @@
 // the reader does not decode and unknown headers are refused and leave the store as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
