@@ -58,6 +58,12 @@ extern RECT clipRect;
 // The largest framebuffer side: a larger client area shows its extra part as background, with
 // nothing allocated for it (the window draws nothing that far out).
 const int framebufferMaxSide = 4096;
+// The bounding rectangle of two rectangles.
+inline RECT JoinedRect(const RECT& a, const RECT& b) {
+  return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+          a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
 // How many invalidated rectangles a window keeps apart before it joins them.
 const int dueLimit = 4;
 // The side of the blocks in which the changes of a paint are recorded.

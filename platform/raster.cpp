@@ -175,9 +175,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     RECT c = {std::max<LONG>(due.left, 0), std::max<LONG>(due.top, 0), std::min<LONG>(due.right, hwnd->fbWidth),
               std::min<LONG>(due.bottom, hwnd->fbHeight)};
     if (c.right <= c.left || c.bottom <= c.top) continue;
-    bounds = clipCount == 0 ? c
-                            : RECT{std::min(bounds.left, c.left), std::min(bounds.top, c.top),
-                                   std::max(bounds.right, c.right), std::max(bounds.bottom, c.bottom)};
+    bounds = clipCount == 0 ? c : JoinedRect(bounds, c);
     clips[clipCount++] = c;
   }
   bool erase = hwnd->eraseDue;

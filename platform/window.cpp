@@ -167,10 +167,6 @@ BOOL ShowWindow(HWND hwnd, int showCmd) {
   return was;
 }
 
-static RECT Joined(const RECT& a, const RECT& b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 static bool Inside(const RECT& a, const RECT& b) {
   return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
 }
@@ -189,7 +185,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!covered && hwnd->dueCount < dueLimit) {
     hwnd->dueRects[hwnd->dueCount++] = r;
   } else if (!covered) {
-    for (int i = 0; i < hwnd->dueCount; i++) r = Joined(r, hwnd->dueRects[i]);
+    for (int i = 0; i < hwnd->dueCount; i++) r = JoinedRect(r, hwnd->dueRects[i]);
     hwnd->dueRects[0] = r;
     hwnd->dueCount = 1;
   }

@@ -57,18 +57,8 @@ uint32_t ExchangedPalEntry(int j);
 struct IndexLookup {
   int8_t first[4096];
 };
-// A colour's four high bits of each channel, the lookup's key.
-inline int NibbleKey(uint32_t c) { return (int)((c >> 12 & 0xF00) | (c >> 8 & 0xF0) | (c >> 4 & 0xF)); }
 void BuildIndexLookup(IndexLookup* t);  // for Pal as it is now
-// In the header so that the writers' pixel loops take it in. An entry equal to the colour has the
-// colour's nibbles: where no entry has them, none is equal, and the colour is entry 0 at once.
-inline int WrittenIndex(const IndexLookup& t, uint32_t colour) {
-  int k = t.first[NibbleKey(colour)];
-  if (k < 0) return 0;
-  if (Pal[k] == colour) return k;
-  k = PalIndexOf(colour);
-  return k < 0 ? 0 : k;
-}
+int WrittenIndex(const IndexLookup& t, uint32_t colour);
 
 // ---- bitmap reading and colour reduction -------------------------------------------------------
 

@@ -83,8 +83,19 @@ int ExchangedIndex(int e) {
 
 uint32_t ExchangedPalEntry(int j) { return Pal[ExchangedIndex(j)]; }
 
+static int NibbleKey(uint32_t c) { return (int)((c >> 12 & 0xF00) | (c >> 8 & 0xF0) | (c >> 4 & 0xF)); }
+
 void BuildIndexLookup(IndexLookup* t) {
   memset(t->first, -1, sizeof t->first);
   for (int k = 15; k >= 0; k--) t->first[NibbleKey(Pal[k])] = (int8_t)k;
 }
 
+int WrittenIndex(const IndexLookup& t, uint32_t colour) {
+  int k = t.first[NibbleKey(colour)];
+  // An entry equal to the colour has the colour's nibbles: where no entry has them, none is
+  // equal, and the colour is written as entry 0 without a search.
+  if (k < 0) return 0;
+  if (Pal[k] == colour) return k;
+  k = PalIndexOf(colour);
+  return k < 0 ? 0 : k;
+}

@@ -767,7 +767,7 @@ bool BackendQuestion(Window* owner, const std::string& text, const std::string& 
 }
 
 BOOL BackendFileDialog(OPENFILENAME* ofn, bool save) {
-  BOOL result = RunFileDialog(ofn, save);
+  BOOL result = RunFileDialog(ofn, save, DialogParent(ofn->hwndOwner));
   ReactivateMainWindow();
   return result;
 }

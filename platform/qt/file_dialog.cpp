@@ -35,9 +35,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "platform/core.h"
 #include "platform/files.h"
-#include "platform/qt/qt_backend.h"
 
 namespace {
 
@@ -566,20 +564,14 @@ void FileDialog::Tell(const QString& text) {
   box.exec();
 }
 
-QWidget* OwnerWindow(HWND owner) {
-  QWidget* widget = QtWidgetOf(owner);
-  if (!widget) widget = QtWidgetOf(PlatformMainWindow());
-  return widget ? widget->window() : nullptr;
-}
-
 }  // namespace
 
-BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
+BOOL RunFileDialog(OPENFILENAME* ofn, bool save, QWidget* parent) {
   QByteArray path;
   int filter;
   QString title;
   {
-    FileDialog dialog(OwnerWindow(ofn->hwndOwner), *ofn, save);
+    FileDialog dialog(parent, *ofn, save);
     if (dialog.exec() != QDialog::Accepted) return FALSE;
     path = dialog.chosen;
     filter = dialog.FilterIndex();
@@ -588,7 +580,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   if ((size_t)path.size() + 1 > ofn->nMaxFile) {
     // A path is never cut short: one that does not fit is refused.
     QMessageBox box(QMessageBox::NoIcon, title, QStringLiteral("パスが長すぎます。"), QMessageBox::Ok,
-                    OwnerWindow(ofn->hwndOwner));
+                    parent);
     box.exec();
     return FALSE;
   }

@@ -5,8 +5,10 @@
 
 #include "platform/win.h"
 
-// Runs the dialog the record describes (the save dialog when save is set) over its owner's
-// window. TRUE with the chosen path in lpstrFile and the chosen filter in nFilterIndex; FALSE
+class QWidget;
+
+// Runs the dialog the record describes (the save dialog when save is set) over parent, the
+// owner's window. TRUE with the chosen path in lpstrFile and the chosen filter in nFilterIndex; FALSE
 // with the record as it was when the user cancels or the path does not fit lpstrFile.
-BOOL RunFileDialog(OPENFILENAME* ofn, bool save);
+BOOL RunFileDialog(OPENFILENAME* ofn, bool save, QWidget* parent);
 
