@@ -640,21 +640,23 @@ const int groupSlack = 4096;
 
 int Area(const QRect& r) { return r.width() * r.height(); }
 
-// The changed rectangles of a paint in groups that lie close together.
+// The changed rectangles of a paint in groups that lie close together: each rectangle joins the
+// first group it adds little to, in one pass (a paint that changes many scattered blocks, a
+// palette edit, gives hundreds of rectangles).
 std::vector<QRegion> ChangeGroups(const std::vector<RECT>& changes) {
   std::vector<QRegion> groups;
-  for (const RECT& c : changes) groups.emplace_back(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
-  for (bool joined = true; joined;) {
-    joined = false;
-    for (size_t a = 0; a < groups.size() && !joined; a++)
-      for (size_t b = a + 1; b < groups.size() && !joined; b++) {
-        QRect ra = groups[a].boundingRect(), rb = groups[b].boundingRect();
-        if (Area(ra.united(rb)) <= Area(ra) + Area(rb) + groupSlack) {
-          groups[a] += groups[b];
-          groups.erase(groups.begin() + (std::ptrdiff_t)b);
-          joined = true;
-        }
-      }
+  std::vector<QRect> bounds;
+  for (const RECT& c : changes) {
+    QRect r(c.left, c.top, c.right - c.left, c.bottom - c.top);
+    size_t g = 0;
+    while (g < groups.size() && Area(bounds[g].united(r)) > Area(bounds[g]) + Area(r) + groupSlack) g++;
+    if (g == groups.size()) {
+      groups.emplace_back(r);
+      bounds.push_back(r);
+    } else {
+      groups[g] += r;
+      bounds[g] = bounds[g].united(r);
+    }
   }
   return groups;
 }
