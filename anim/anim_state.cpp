@@ -1,5 +1,6 @@
 // The animation table and playback state.
 #include "anim/anim.h"
+#include "sheet/sheet.h"
 
 AnimFrame animFrames[animMax];
 int32_t animCount = 0;
@@ -9,6 +10,7 @@ uint32_t animShown = 0;
 uint32_t animStart = 0;
 uint32_t animLastTick = 0;
 int32_t animIndex = 0;
+uint8_t* animPreviewBlock = nullptr;
 
 void ResetAnimState() {
   for (AnimFrame& f : animFrames) f = AnimFrame{0, 0, 0, 0};
@@ -16,4 +18,5 @@ void ResetAnimState() {
   animInterval = 500;
   animShown = animStart = animLastTick = 0;
   animIndex = 0;
+  FreeDibBuffer(&animPreviewBlock);
 }

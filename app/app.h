@@ -40,6 +40,8 @@ HWND CreateMainWindow(int showCmd);   // registers the class, creates, shows and
 // -1 the quit message arrived (its code in *exitCode).
 int MessageLoopStep(int* exitCode);
 int RunMessageLoop();                  // until the quit message; returns its code
+int AnimTick();                        // AnimStep at the window layer's tick count
+uint32_t AnimMsUntilTick();            // AnimMsUntilStep at the window layer's tick count
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 void SyncViewRect();
@@ -68,6 +70,8 @@ void ResetAppState();
 
 void PaintMainWindow(HWND hwnd);       // the WM_PAINT composition
 void DrawStatusTexts(HDC dc);
+void DrawMapView(HDC dc);              // the map window's picture in the view area
+void DrawAnimFrame(HDC dc);            // the shown frame in the preview (an empty one: nothing)
 void RepaintAnimation();               // after a playback step: the preview, when it would change
 extern int32_t animIndexDrawn;         // the frame counter's value the last paint showed, -1 none
 void DrawPanels(HDC dc, int x0, int x1, int y0, int y1, uint32_t colour);

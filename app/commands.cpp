@@ -70,7 +70,7 @@ static void LoadWithRetry() {
     while (!(read = ReadShown(LoadSheetFile(bmpFileName))))
       if (!FileDialog(false, bmpFileName, sheetFilter)) break;
     if (read) NoteSheetKept(bmpFileName);
-    curColour = PickColour(0, 0);
+    SelectAfterSheetRead();
   }
   Refresh(refreshMagnifier | refreshPaint);
 }

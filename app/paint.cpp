@@ -1,5 +1,7 @@
 // Painting the main window: the composition in its fixed order, the status texts, and the panels
-// (swatch, palette column, level bars, tool marks, map guides, view outline, red frames).
+// (swatch, palette column, level bars, tool marks, map guides, view outline, red frames). Every
+// picture the layers below make (the sheet, the magnifier, the map window, the frame preview, the
+// tool strip) is placed here, at the positions of app/layout.h.
 #include <cstdio>
 #include <cstring>
 
@@ -125,8 +127,10 @@ void DrawPanels(HDC dc, int x0, int x1, int y0, int y1, uint32_t colour) {
   const COLORREF red = 0x0000FF, green = 0x00FF00;
   if (mapMode == 1 && gridOn == 1) {
     // The map guides: a tall and a wide rectangle over the map view.
-    Outline(dc, red, {{65, 35}, {209, 35}, {209, 259}, {65, 259}});
-    Outline(dc, red, {{25, 75}, {25, 219}, {249, 219}, {249, 75}});
+    const int* t = mapGuideTall;
+    const int* w = mapGuideWide;
+    Outline(dc, red, {{t[0], t[1]}, {t[2], t[1]}, {t[2], t[3]}, {t[0], t[3]}});
+    Outline(dc, red, {{w[0], w[1]}, {w[0], w[3]}, {w[2], w[3]}, {w[2], w[1]}});
   }
   int L = sheetViewX + x0 - 1, T = sheetViewY + y0 - 1, R = sheetViewX + x1, B = sheetViewY + y1;
   Outline(dc, green, {{L, T}, {L, B}, {R, B}, {R, T}});
@@ -134,6 +138,23 @@ void DrawPanels(HDC dc, int x0, int x1, int y0, int y1, uint32_t colour) {
                     {viewFrameX0, viewFrameY1}});
   Outline(dc, red, {{sheetFrameX0, sheetFrameY0}, {sheetFrameX1, sheetFrameY0}, {sheetFrameX1, sheetFrameY1},
                     {sheetFrameX0, sheetFrameY1}});
+}
+
+// ---- the pictures --------------------------------------------------------------------------------
+
+// A picture block shown 1:1 with its top-left pixel at client (x, y).
+static void PlacePicture(HDC dc, int x, int y, int width, int height, uint8_t* block) {
+  StretchDIBits(dc, x, y, width, height, 0, 0, width, height, DibPixels(block), DibInfo(block), DIB_RGB_COLORS,
+                SRCCOPY);
+}
+
+void DrawMapView(HDC dc) {
+  if (RenderMapView()) PlacePicture(dc, viewAreaX, viewAreaY, mapViewSide, mapViewSide, mapViewBlock);
+}
+
+void DrawAnimFrame(HDC dc) {
+  if (RenderAnimFrame())
+    PlacePicture(dc, animPreviewX, animPreviewY, animPreviewSide, animPreviewSide, animPreviewBlock);
 }
 
 // ---- the composition ---------------------------------------------------------------------------
@@ -146,8 +167,8 @@ int32_t animIndexDrawn = -1;
 void RepaintAnimation() {
   if (!hwndMain) return;
   if (animShown == (uint32_t)animIndex && animIndex == animIndexDrawn) return;
-  const int counterWidth = 20 * 7;  // "16/16  1100mSEC  " and more
-  RECT r = {animPreviewX, animPreviewY, animTextX + counterWidth, animTextY + 15};
+  const int counterWidth = 20 * statusCharWidth;  // "16/16  1100mSEC  " and more
+  RECT r = {animPreviewX, animPreviewY, animTextX + counterWidth, animTextY + statusLineHeight};
   InvalidateRect(hwndMain, &r, FALSE);
   UpdateWindow(hwndMain);
 }
@@ -166,13 +187,8 @@ void PaintMainWindow(HWND hwnd) {
     if (mapMode == 1) DrawMapView(dc);
     DrawAnimFrame(dc);
   }
-  if (magnifierBlock && mapMode == 0)
-    StretchDIBits(dc, viewAreaX, viewAreaY, magSide, magSide, 0, 0, magSide, magSide,
-                  DibPixels(magnifierBlock), DibInfo(magnifierBlock), DIB_RGB_COLORS, SRCCOPY);
-  if (toolStripBlock)
-    StretchDIBits(dc, toolStripX, toolStripY, toolStripWidth, toolStripHeight, 0, 0, toolStripWidth,
-                  toolStripHeight, DibPixels(toolStripBlock), DibInfo(toolStripBlock), DIB_RGB_COLORS,
-                  SRCCOPY);
+  if (magnifierBlock && mapMode == 0) PlacePicture(dc, viewAreaX, viewAreaY, magSide, magSide, magnifierBlock);
+  if (toolStripBlock) PlacePicture(dc, toolStripX, toolStripY, toolStripWidth, toolStripHeight, toolStripBlock);
   DrawPanels(dc, viewX0, viewX1, viewY0, viewY1, curColour);
   EndPaint(hwnd, &ps);
 }

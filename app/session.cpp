@@ -214,7 +214,7 @@ void OfferRecovery() {
     Report r = LoadBitmapFile(sheetCopy.c_str(), 1);
     ShowReport(r);
     if (r.result == 1) {
-      curColour = PickColour(0, 0);
+      SelectAfterSheetRead();
       sheetRestored = 1;
       uint8_t* name = nullptr;
       size_t size = 0;

@@ -102,42 +102,22 @@ static void LoadStartupFiles() {
 
 // ---- child controls ----------------------------------------------------------------------------
 
-struct ControlSpec {
-  const char* label;
-  int id, x, y, w, h;
-};
-
-// The push buttons in creation order, with the palette swap buttons in their place (16 rows).
-static const ControlSpec buttonsBeforeSwap[] = {
-    {"UNDO", idUndo, 10, 278, 64, 32},          {"縮小", idZoomOut, 74, 278, 64, 32},
-    {"拡大", idZoomIn, 138, 278, 64, 32},       {"ｸﾞﾘｯﾄﾞ", idGrid, 202, 278, 64, 32},
-    {"←", idLeft, 16, 398, 26, 32},             {"→", idRight, 74, 398, 26, 32},
-    {"↑", idUp, 42, 388, 32, 26},               {"↓", idDown, 42, 414, 32, 26},
-    {"上下反転", idFlipTopBottom, 104, 368, 80, 22}, {"左右反転", idFlipLeftRight, 104, 390, 80, 22},
-    {"コピー", idCopy, 184, 368, 80, 22},        {"貼り付け", idPaste, 184, 390, 80, 22},
-    {"SAVE", idSave, 104, 420, 80, 26},          {"LOAD", idLoad, 184, 420, 80, 26},
-    {"W_View", idViewMode, 269, 368, 60, 20},
-};
-static const ControlSpec buttonsAfterSwap[] = {
-    {"ｱﾆﾒ", idAnim, 395, 384, 50, 20},      {"add", idAnimAdd, 269, 406, 60, 20},
-    {"clear", idAnimClear, 269, 426, 60, 20}, {"MAP", idMap, 269, 288, 60, 20},
-    {"cｿｰｽ", idCSource, 570, 430, 60, 20},  {"データ", idChrData, 670, 430, 60, 20},
-};
 const int trackbarMin = 100, trackbarMax = 1100, trackbarStart = 500;
 
-static void Button(HWND parent, const ControlSpec& c) {
+static void Button(HWND parent, const ControlPlace& c) {
   CreateWindow("BUTTON", c.label, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, c.x, c.y, c.w, c.h, parent,
                (HMENU)(intptr_t)c.id, nullptr, nullptr);
 }
 
 static void CreateControls(HWND hwnd) {
-  for (const ControlSpec& c : buttonsBeforeSwap) Button(hwnd, c);
+  for (const ControlPlace& c : buttonsBeforeSwap) Button(hwnd, c);
   for (int k = 0; k < 16; k++)
     Button(hwnd, {" ", idPalSwap0 + k, palSwapX, palSwapY + palSwapSide * k, palSwapSide, palSwapSide});
-  for (const ControlSpec& c : buttonsAfterSwap) Button(hwnd, c);
+  for (const ControlPlace& c : buttonsAfterSwap) Button(hwnd, c);
 
-  hwndTrackbar = CreateWindow("msctls_trackbar32", "", WS_CHILD | WS_VISIBLE, 395, 404, 50, 20, hwnd,
-                              (HMENU)(intptr_t)idTrackbar, nullptr, nullptr);
+  const ControlPlace& t = trackbarPlace;
+  hwndTrackbar = CreateWindow("msctls_trackbar32", "", WS_CHILD | WS_VISIBLE, t.x, t.y, t.w, t.h, hwnd,
+                              (HMENU)(intptr_t)t.id, nullptr, nullptr);
   SendMessage(hwndTrackbar, TBM_SETRANGEMIN, TRUE, trackbarMin);
   SendMessage(hwndTrackbar, TBM_SETRANGEMAX, TRUE, trackbarMax);
   SendMessage(hwndTrackbar, TBM_SETPOS, TRUE, trackbarStart);
@@ -146,7 +126,8 @@ static void CreateControls(HWND hwnd) {
   hwndHexPanel = CreateWindow("EDIT", "",
                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                                   ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN,
-                              450, 380, 180, 50, hwnd, (HMENU)(intptr_t)idHexPanel, nullptr, nullptr);
+                              hexPanelPlace.x, hexPanelPlace.y, hexPanelPlace.w, hexPanelPlace.h, hwnd,
+                              (HMENU)(intptr_t)hexPanelPlace.id, nullptr, nullptr);
   SendMessage(hwndHexPanel, EM_LIMITTEXT, textBufSize, 0);
   snprintf(textBuf, textBufSize, "%s", " ");
   ShowHexPanel();
@@ -157,7 +138,7 @@ static void CreateControls(HWND hwnd) {
 static LRESULT OnCreate(HWND hwnd) {
   hwndMain = hwnd;
   LoadStartupFiles();
-  curColour = PickColour(0, 0);
+  SelectAfterSheetRead();
   AllocMagnifier();
   RenderMagnifier(viewX0, viewY0, magZoom);
   AllocUndoBuffer();
@@ -173,6 +154,8 @@ static void OnDestroy() {
   FreeDibBuffer(&magnifierBlock);
   FreeDibBuffer(&undoBlock);
   FreeDibBuffer(&toolStripBlock);
+  FreeDibBuffer(&mapViewBlock);
+  FreeDibBuffer(&animPreviewBlock);
   hwndMain = hwndTrackbar = hwndHexPanel = nullptr;
   PostQuitMessage(0);
 }
@@ -191,7 +174,7 @@ static void OnDropFiles(HDROP drop) {
   Report r = LoadSheetFile(dropPath.c_str());
   ShowReport(r);
   if (r.result == 1) NoteSheetKept(dropPath.c_str());
-  curColour = PickColour(0, 0);
+  SelectAfterSheetRead();
   RenderMagnifier(viewX0, viewY0, magZoom);
   DragFinish(drop);
   Repaint(TRUE);
@@ -289,6 +272,9 @@ HWND CreateMainWindow(int showCmd) {
   UpdateWindow(hwnd);
   return hwnd;
 }
+
+int AnimTick() { return AnimStep(GetTickCount()); }
+uint32_t AnimMsUntilTick() { return AnimMsUntilStep(GetTickCount()); }
 
 int MessageLoopStep(int* exitCode) {
   MSG msg;

@@ -2,6 +2,7 @@
 // bytes it covers in the same run; the label names that reference.
 #include <benchmark/benchmark.h>
 
+#include "app/app.h"
 #include "bench/reference.h"
 #include "map/map.h"
 #include "platform/win.h"

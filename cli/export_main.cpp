@@ -411,7 +411,7 @@ int main(int argc, char** argv) {
     FileError(cmd.sheet, r);
     return exitFailed;
   }
-  curColour = PickColour(0, 0);
+  SelectAfterSheetRead();
   // LOAD of the map in map mode.
   if (cmd.map) {
     r = ReadMapFile(cmd.map);

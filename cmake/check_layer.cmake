@@ -1,15 +1,28 @@
-# Checks that every file of one layer includes only its own headers and those of the layers it
-# may use. Run at build time by dottario_layer() (CMakeLists.txt) with
-#   -DLAYER=name -DALLOWED="prefix;prefix;..." -DFILES="file;file;..."
+# Checks that every file of one layer includes only its own headers and those of the layers and
+# window-layer targets it reaches through its links. Run at build time by dottario_check_includes()
+# (CMakeLists.txt) with
+#   -DLAYER=name -DALLOWED="prefix prefix ..." -DFILES="file file ..."
 # An include of the project's own headers ("dir/file.h") whose path starts with none of the
 # allowed prefixes stops the build with the file, the line and the rule.
 separate_arguments(ALLOWED)
 separate_arguments(FILES)
 set(bad "")
 foreach(f ${FILES})
-  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" inc "${line}")
+  file(READ "${f}" text)
+  # One list element per line: what a list gives meaning to (semicolons, brackets, backslashes)
+  # is set aside first.
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE "[" "<bracket>" text "${text}")
+  string(REPLACE "]" "<bracket>" text "${text}")
+  string(REPLACE "\\" "<backslash>" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+      continue()
+    endif()
+    set(inc "${CMAKE_MATCH_1}")
     set(ok FALSE)
     foreach(prefix ${ALLOWED})
       string(FIND "${inc}" "${prefix}" at)
@@ -18,10 +31,11 @@ foreach(f ${FILES})
       endif()
     endforeach()
     if(NOT ok)
-      string(APPEND bad "  ${f}: #include \"${inc}\"\n")
+      string(APPEND bad "  ${f}:${number}: #include \"${inc}\"\n")
     endif()
   endforeach()
 endforeach()
 if(bad)
-  message(FATAL_ERROR "Layer '${LAYER}' may include only: ${ALLOWED}\n${bad}")
+  list(JOIN ALLOWED " " allowed)
+  message(FATAL_ERROR "Layer '${LAYER}' may include only: ${allowed}\n${bad}")
 endif()

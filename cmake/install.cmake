@@ -3,11 +3,7 @@
 # (scripts/package). Included at the end of the top CMakeLists.txt, so that every program's
 # target is there to be asked for. The program finds share/dottario/ from its own place
 # (bin/../share/dottario).
-set(INSTALLED_PROGRAMS dottario)
-if(TARGET dottario-export)
-  list(APPEND INSTALLED_PROGRAMS dottario-export)
-  set(DOTTARIO_PROVIDES_EXPORT "\n    <binary>dottario-export</binary>")
-endif()
+set(INSTALLED_PROGRAMS dottario dottario-export)
 # The programs find their libraries where the system keeps them: no run path of their own (Qt's
 # project setup would give them one relative to the program, and a statically linked program has
 # none to change).
@@ -22,10 +18,7 @@ configure_file(desktop/dottario.metainfo.xml.in ${CMAKE_BINARY_DIR}/desktop/${DO
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${DOTTARIO_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${DOTTARIO_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 # Manual pages, compressed as Debian keeps them.
-set(MAN_PAGES dottario.1)
-if(TARGET dottario-export)
-  list(APPEND MAN_PAGES dottario-export.1)
-endif()
+set(MAN_PAGES dottario.1 dottario-export.1)
 foreach(page ${MAN_PAGES})
   configure_file(desktop/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
@@ -57,8 +50,3 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
-
-# The installed-program tests install the whole tree, so they need every part of it built.
-if(TARGET e2e_tests AND TARGET dottario-export)
-  add_dependencies(e2e_tests dottario-export)
-endif()

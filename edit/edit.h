@@ -32,12 +32,15 @@ void PlotPoint(int x, int y, uint32_t colour);  // map mode: PlaceTile(x, y)
 int DrawLine(int x0, int x1, int y0, int y1, uint32_t colour);
 int DrawBox(int x0, int x1, int y0, int y1, uint32_t colour, int filled);
 
-// Plot trace: while plotTraceOn is 1, PlotPoint records every point it is given (in both modes),
-// in order, so that the order of lines, boxes and fills can be checked without a window.
+#ifdef DOTTARIO_TEST_SEAMS
+// Plot trace, in the tests' build of the layers only: while plotTraceOn is 1, PlotPoint records
+// every point it is given (in both modes), in order, so that the order of lines, boxes and fills
+// can be checked without a window.
 const int plotTraceSize = 4096;
 extern int32_t plotTraceOn;                    // 1: record the points PlotPoint receives
 extern int32_t plotTrace[plotTraceSize][2];    // recorded points (x, y), oldest first
 extern int32_t plotTraceCount;                 // points recorded; stops growing when full
+#endif
 
 // ---- sheet flood fill --------------------------------------------------------------------------
 

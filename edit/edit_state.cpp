@@ -26,6 +26,8 @@ void ResetEditState() {
   memset(undoPal, 0, sizeof undoPal);
   memset(undoMap, 0, sizeof undoMap);
   undoSheetTaken = undoMapTaken = 0;
+#ifdef DOTTARIO_TEST_SEAMS
   plotTraceOn = 0;
   plotTraceCount = 0;
+#endif
 }

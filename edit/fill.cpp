@@ -252,9 +252,13 @@ int FillSheet(int x, int y, uint32_t colour, int xmin, int xmax, int ymin, int y
   uint32_t target = SheetPixel(x, y);
   if (target == colour) return -1;
 
-  // With the solid brush and nobody tracing the plots, PlotPoint would only store the colour:
-  // the fill stores it itself, which spares a call per pixel.
+  // With the solid brush (and, in the tests' build, nobody tracing the plots), PlotPoint would
+  // only store the colour: the fill stores it itself, which spares a call per pixel.
+#ifdef DOTTARIO_TEST_SEAMS
   const int solid = brush == 0 && mapMode == 0 && plotTraceOn == 0;
+#else
+  const int solid = brush == 0 && mapMode == 0;
+#endif
   if (solid && RectangleUnvisited(xmin, xmax, ymin, ymax)) {
     FillSolidSpans(x, y, colour, target, xmin, xmax, ymin, ymax);
     return 0;

@@ -4,9 +4,11 @@
 #include "map/map.h"
 #include "sheet/sheet.h"
 
+#ifdef DOTTARIO_TEST_SEAMS
 int32_t plotTraceOn = 0;
 int32_t plotTrace[plotTraceSize][2];
 int32_t plotTraceCount = 0;
+#endif
 
 // Whether brush pattern b lets sheet pixel (x, y) be set.
 static int BrushAdmits(int b, int x, int y) {
@@ -21,11 +23,13 @@ static int BrushAdmits(int b, int x, int y) {
 }
 
 void PlotPoint(int x, int y, uint32_t colour) {
+#ifdef DOTTARIO_TEST_SEAMS
   if (plotTraceOn && plotTraceCount < plotTraceSize) {
     plotTrace[plotTraceCount][0] = x;
     plotTrace[plotTraceCount][1] = y;
     plotTraceCount++;
   }
+#endif
   if (mapMode != 0) {
     PlaceTile(x, y);
     return;

@@ -19,11 +19,13 @@ inline uint8_t& MapCell(int x, int y) { return map_data[x * mapSide + y]; }
 
 // ---- view and navigation (state only; the handlers refresh and repaint) ------------------------
 
-const int mapViewLeft = 10;      // client position of the view area's top-left pixel
-const int mapViewTop = 20;
-const int mapViewSide = 256;     // the view area is 256 x 256 client pixels
+const int mapViewSide = 256;     // the map window's picture is 256 x 256 pixels
+extern uint8_t* mapViewBlock;    // DibBuffer of the map window's picture; null until rendered
 
-void DrawMapView(HDC dc);
+// Composes the map window (mapZoom, mapOrgX, mapOrgY) from the sheet's tiles into mapViewBlock,
+// making the block at the first call. 1 done; 0 when there is nothing to show (no sheet, a zoom
+// or origin out of range), the block then as it was.
+int RenderMapView();
 void ToggleMapMode();            // the caller re-renders the magnifier on leaving
 enum { scrollLeft = 0, scrollRight = 1, scrollUp = 2, scrollDown = 3 };
 void ScrollMap(int direction);

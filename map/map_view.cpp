@@ -1,24 +1,21 @@
-// The map view and its navigation: drawing the map window from the sheet's tiles, switching
-// between sheet mode and map mode, scrolling, zooming, the map cursor and picking a tile.
+// The map view and its navigation: composing the map window's picture from the sheet's tiles,
+// switching between sheet mode and map mode, scrolling, zooming, the map cursor and picking a
+// tile.
 #include <cstring>
 
 #include "map/map.h"
 #include "sheet/sheet.h"
 
-// ---- drawing -----------------------------------------------------------------------------------
+// ---- the picture -------------------------------------------------------------------------------
 
-// One screen row of the map window at zoom z: each cell shows its 16 x 16 sheet tile by nearest
-// neighbour, picking sheet pixel offset d * 16 / z for screen offset d, the same pick as a
-// stretched copy of the tile alone. tile[i] is the tile row's first pixel for cell i (at zoom 4
-// a row of the shrunk copy of the sheet, see DrawMapView).
+// One screen row of the map window at zoom 8, 16 or 32: each cell shows its 16 x 16 sheet tile by
+// nearest neighbour, picking sheet pixel offset d * 16 / z for screen offset d, the same pick as
+// a stretched copy of the tile alone. tile[i] is the tile row's first pixel for cell i.
 static inline void ComposeMapRow(uint32_t* dst, const uint32_t* const* tile, int cells, int z) {
   for (int i = 0; i < cells; i++) {
     const uint32_t* src = tile[i];
     uint32_t* out = dst + i * z;
     switch (z) {
-      case 4:  // the tile row of the shrunk copy: its pixels are already the ones shown
-        memcpy(out, src, 4 * sizeof(uint32_t));
-        break;
       case 8:
         for (int d = 0; d < 8; d++) out[d] = src[2 * d];
         break;
@@ -36,86 +33,62 @@ static inline void ComposeMapRow(uint32_t* dst, const uint32_t* const* tile, int
   }
 }
 
-// The map window is composed in bands of a few screen rows, each drawn as soon as it is
-// complete, so the band is still in the nearest cache when it is copied to the window.
-const int bandRows = 16;
-
-void DrawMapView(HDC dc) {
-  if (!chrSheetBlock || !ChrSheet || sheetWidth < sheetSide || sheetHeight < sheetSide) return;
+int RenderMapView() {
+  if (!chrSheetBlock || !ChrSheet || sheetWidth < sheetSide || sheetHeight < sheetSide) return 0;
   int z = mapZoom;
-  if (z != 4 && z != 8 && z != 16 && z != 32) return;
+  if (z != 4 && z != 8 && z != 16 && z != 32) return 0;
   int cells = mapViewSide / z;
-  if (mapOrgX < 0 || mapOrgY < 0 || mapOrgX > mapSide - cells || mapOrgY > mapSide - cells) return;
+  if (mapOrgX < 0 || mapOrgY < 0 || mapOrgX > mapSide - cells || mapOrgY > mapSide - cells) return 0;
+  if (!mapViewBlock) mapViewBlock = AllocDibBuffer(mapViewSide, mapViewSide, mapViewSide * mapViewSide);
+  if (!mapViewBlock) return 0;
+  // The picture is stored bottom-up like every picture block: screen row y is stored row
+  // mapViewSide - 1 - y, and the screen row above is the stored row after it.
+  uint32_t* px = DibPixels(mapViewBlock);
 
-  static struct {
-    BITMAPINFO info;
-    alignas(64) uint32_t px[bandRows * mapViewSide];
-  } band;
-  memset(&band.info, 0, sizeof band.info);
-  band.info.bmiHeader.biSize = sizeof band.info.bmiHeader;
-  band.info.bmiHeader.biWidth = mapViewSide;
-  band.info.bmiHeader.biHeight = bandRows;
-  band.info.bmiHeader.biPlanes = 1;
-  band.info.bmiHeader.biBitCount = 32;
-  band.info.bmiHeader.biCompression = BI_RGB;
   // At zoom 4 a tile shows every fourth pixel of every fourth row: the sheet shrunk that way
-  // once per paint (64 x 64 pixels, top row first) keeps the picking in the nearest cache.
+  // once per render (64 x 64 pixels, top row first) keeps the picking in the nearest cache.
   static uint32_t shrunk[64 * 64];
-  if (z == 4)
+  if (z == 4) {
     for (int r = 0; r < 64; r++) {
       const uint32_t* src = ChrSheet + (sheetHeight - 1 - 4 * r) * sheetWidth;
       for (int c = 0; c < 64; c++) shrunk[r * 64 + c] = src[4 * c];
     }
-  if (z == 4) {
     // Four screen rows per row of cells: each cell's 4 x 4 pixels are four rows of the shrunk
-    // copy, 64 pixels apart, copied straight to the four band rows (stored bottom-up, so the
-    // screen row below is the stored row before).
+    // copy, 64 pixels apart, copied straight to the four screen rows.
     for (int j = 0; j < cells; j++) {
-      int y = 4 * j, inBand = y % bandRows;
-      uint32_t* dst = band.px + (bandRows - 1 - inBand) * mapViewSide;
+      uint32_t* dst = px + (mapViewSide - 1 - 4 * j) * mapViewSide;
       for (int i = 0; i < cells; i++) {
         int t = MapCell(mapOrgX + i, mapOrgY + j);
         const uint32_t* src = shrunk + TileOriginY(t) / 4 * 64 + TileOriginX(t) / 4;
         for (int k = 0; k < 4; k++) memcpy(dst - k * mapViewSide + 4 * i, src + 64 * k, 4 * sizeof(uint32_t));
       }
-      if (inBand + 4 == bandRows)
-        StretchDIBits(dc, mapViewLeft, mapViewTop + y + 4 - bandRows, mapViewSide, bandRows, 0, 0, mapViewSide,
-                      bandRows, band.px, &band.info, DIB_RGB_COLORS, SRCCOPY);
     }
-    return;
+    return 1;
   }
-  const uint32_t* top[64];  // each cell's tile: its top row in the sheet (or the shrunk copy)
+  const uint32_t* top[64];  // each cell's tile: its top row in the sheet
   const uint32_t* row[64];  // each cell's tile row shown on the current screen row
   for (int y = 0; y < mapViewSide; y++) {
     int j = y / z, dy = y % z;
     if (dy == 0)
       for (int i = 0; i < cells; i++) {
         int t = MapCell(mapOrgX + i, mapOrgY + j);
-        top[i] = z == 4 ? shrunk + TileOriginY(t) / 4 * 64 + TileOriginX(t) / 4
-                        : ChrSheet + TileOriginX(t) + (sheetHeight - 1 - TileOriginY(t)) * sheetWidth;
+        top[i] = ChrSheet + TileOriginX(t) + (sheetHeight - 1 - TileOriginY(t)) * sheetWidth;
       }
-    // The band is stored bottom-up like every picture block: screen row y is its row
-    // bandRows - 1 - y mod bandRows, and the screen row above is the stored row after it.
-    int inBand = y % bandRows;
-    uint32_t* dst = band.px + (bandRows - 1 - inBand) * mapViewSide;
+    uint32_t* dst = px + (mapViewSide - 1 - y) * mapViewSide;
     int tileRow = dy * 16 / z;
-    if (dy > 0 && inBand > 0 && tileRow == (dy - 1) * 16 / z) {
+    if (dy > 0 && tileRow == (dy - 1) * 16 / z) {
       memcpy(dst, dst + mapViewSide, mapViewSide * sizeof(uint32_t));  // same tile row as above
-    } else {
-      // Tile rows run down the sheet's bottom-up rows, and down the shrunk copy's top-down ones.
-      long step = z == 4 ? (long)dy * 64 : -(long)tileRow * sheetWidth;
-      for (int i = 0; i < cells; i++) row[i] = top[i] + step;
-      switch (z) {
-        case 4: ComposeMapRow(dst, row, cells, 4); break;
-        case 8: ComposeMapRow(dst, row, cells, 8); break;
-        case 16: ComposeMapRow(dst, row, cells, 16); break;
-        default: ComposeMapRow(dst, row, cells, 32); break;
-      }
+      continue;
     }
-    if (inBand == bandRows - 1)
-      StretchDIBits(dc, mapViewLeft, mapViewTop + y - (bandRows - 1), mapViewSide, bandRows, 0, 0, mapViewSide,
-                    bandRows, band.px, &band.info, DIB_RGB_COLORS, SRCCOPY);
+    // Tile rows run down the sheet's bottom-up rows.
+    for (int i = 0; i < cells; i++) row[i] = top[i] - (long)tileRow * sheetWidth;
+    switch (z) {
+      case 8: ComposeMapRow(dst, row, cells, 8); break;
+      case 16: ComposeMapRow(dst, row, cells, 16); break;
+      default: ComposeMapRow(dst, row, cells, 32); break;
+    }
   }
+  return 1;
 }
 
 // ---- mode, scrolling and zoom ------------------------------------------------------------------

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <string>
 
+#ifdef DOTTARIO_TEST_SEAMS
 long long writeFailAfterBytes = -1;
+#endif
 
 // ---- reading -----------------------------------------------------------------------------------
 
@@ -105,11 +107,13 @@ int ReadFilePrefix(const char* path, size_t want, uint8_t* out, size_t* got) {
 
 // ---- writing -----------------------------------------------------------------------------------
 
-// Writes n bytes at the descriptor's position; the test seam stops it as a full disk would.
+// Writes n bytes at the descriptor's position; in the tests' build the seam stops it as a full
+// disk would.
 static bool WriteAll(int fd, const uint8_t* p, size_t n) {
   size_t done = 0;
   while (done < n) {
     size_t chunk = n - done;
+#ifdef DOTTARIO_TEST_SEAMS
     if (writeFailAfterBytes >= 0) {
       if ((long long)done >= writeFailAfterBytes) {
         errno = ENOSPC;
@@ -117,6 +121,7 @@ static bool WriteAll(int fd, const uint8_t* p, size_t n) {
       }
       chunk = std::min(chunk, (size_t)(writeFailAfterBytes - (long long)done));
     }
+#endif
     ssize_t r = write(fd, p + done, chunk);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return false;
@@ -206,12 +211,16 @@ static bool WriteInPlace(const std::string& target, const uint8_t* data, size_t 
             fsync(fd) == 0;
   cause = errno;
   if (!ok && canRead) {
+#ifdef DOTTARIO_TEST_SEAMS
     // The old content goes back past the test seam: only the new content meets the full disk.
     long long seam = writeFailAfterBytes;
     writeFailAfterBytes = -1;
+#endif
     if (lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, (const uint8_t*)old.data(), old.size()))
       if (ftruncate(fd, (off_t)old.size()) == 0) fsync(fd);
+#ifdef DOTTARIO_TEST_SEAMS
     writeFailAfterBytes = seam;
+#endif
   }
   if (close(fd) != 0 && ok) {
     ok = false;

@@ -66,6 +66,9 @@ bool ResolveLinks(const char* path, std::string* target);
 // with U+FFFD for each byte that is neither. Only for showing: the file is opened by its bytes.
 std::string ShownFileName(const std::string& name);
 
-// Test seam: when >= 0, the next writes fail once this many bytes of a file have been written,
-// as a full disk would. -1 (the default) writes normally.
+#ifdef DOTTARIO_TEST_SEAMS
+// Test seam, in the tests' build of the file layer only: when >= 0, the next writes fail once
+// this many bytes of a file have been written, as a full disk would. -1 (the default) writes
+// normally.
 extern long long writeFailAfterBytes;
+#endif

@@ -75,3 +75,5 @@ uint32_t PickColour(int x, int y) {
     if (Pal[k] == colour) curIndex = k;
   return colour;
 }
+
+void SelectAfterSheetRead() { curColour = PickColour(0, 0); }

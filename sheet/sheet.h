@@ -112,3 +112,6 @@ void EditLevel(int channel, int level);
 int SetPalEntry(uint32_t oldColour, uint32_t newColour);
 int SwapPalEntries(int index, int target);
 uint32_t PickColour(int x, int y);
+// What the editor selects after a sheet is read (at start, LOAD, a drop, a restored copy, and in
+// dottario-export): the colour of the top-left pixel, with the last palette entry that holds it.
+void SelectAfterSheetRead();

@@ -1,5 +1,5 @@
-// The texts of every refusal and failure, in one table, and the one atomic write every writer
-// goes through.
+// The texts of every refusal and failure, in one table keyed by the fault, and the one atomic
+// write every writer goes through.
 #include "state/report.h"
 
 #include <cerrno>
@@ -9,44 +9,55 @@
 
 #include "platform/files.h"
 
+// Each fault with its texts: the window's message and title, and the command line's reason. The
+// table is keyed by the fault and checked below to hold every fault once, in the enumeration's
+// order, so that a fault added to the enumeration without its texts stops the build.
 struct FaultTexts {
+  int fault;
   const char* text;
   const char* title;
   const char* english;
 };
 
-static const FaultTexts faultTexts[faultCount] = {
-    {"", "", ""},
-    {"ファイルを開けません。", "エラー", "cannot open file"},
-    {"ファイルが大きすぎます。", "エラー", "file too large"},
-    {"メモリが足りません。", "エラー", "out of memory"},
-    {"ファイルが壊れています。ヘッダが途中で切れています。", "エラー", "truncated header"},
-    {"24bitカラーではありません。", "エラー", "not a 24-, 8- or 4-bit bitmap"},
-    {"画像サイズは256*256しか利用できません。", "エラー", "not 256 x 256 pixels"},
-    {"上下が逆に格納された画像は利用できません。", "エラー", "top-down bitmap not supported"},
-    {"画像サイズが不正です。", "エラー", "invalid picture size"},
-    {"画像は65536画素までしか利用できません。", "エラー", "more than 65536 pixels"},
-    {"ファイルが壊れています。カラーテーブルが途中で切れています。", "エラー", "truncated colour table"},
-    {"ファイルが壊れています。画素データの位置がファイルの外を指しています。", "エラー",
-     "pixel data offset outside the file"},
-    {"ファイルが壊れています。画素データが途中で切れています。", "エラー", "truncated pixel data"},
-    {"この形式のヘッダのビットマップは利用できません。", "エラー", "unknown bitmap header size"},
-    {"ビットフィールド形式のビットマップは利用できません。", "エラー", "bit-field bitmap not supported"},
-    {"JPEGを格納したビットマップは利用できません。", "エラー", "bitmap holding a JPEG picture not supported"},
-    {"PNGを格納したビットマップは利用できません。", "エラー", "bitmap holding a PNG picture not supported"},
-    {"この圧縮形式のビットマップは利用できません。", "エラー", "unknown bitmap compression"},
-    {"ファイルが壊れています。圧縮形式とビット数が合っていません。", "エラー",
+static constexpr FaultTexts faultTexts[] = {
+    {faultNone, "", "", ""},
+    {faultOpen, "ファイルを開けません。", "エラー", "cannot open file"},
+    {faultTooLarge, "ファイルが大きすぎます。", "エラー", "file too large"},
+    {faultNoMemory, "メモリが足りません。", "エラー", "out of memory"},
+    {faultHeaderCut, "ファイルが壊れています。ヘッダが途中で切れています。", "エラー", "truncated header"},
+    {faultDepth, "24bitカラーではありません。", "エラー", "not a 24-, 8- or 4-bit bitmap"},
+    {faultSheetSize, "画像サイズは256*256しか利用できません。", "エラー", "not 256 x 256 pixels"},
+    {faultTopDown, "上下が逆に格納された画像は利用できません。", "エラー", "top-down bitmap not supported"},
+    {faultBadSize, "画像サイズが不正です。", "エラー", "invalid picture size"},
+    {faultTooManyPixels, "画像は65536画素までしか利用できません。", "エラー", "more than 65536 pixels"},
+    {faultTableCut, "ファイルが壊れています。カラーテーブルが途中で切れています。", "エラー", "truncated colour table"},
+    {faultPixelsOutside, "ファイルが壊れています。画素データの位置がファイルの外を指しています。", "エラー", "pixel data offset outside the file"},
+    {faultPixelsCut, "ファイルが壊れています。画素データが途中で切れています。", "エラー", "truncated pixel data"},
+    {faultHeaderKind, "この形式のヘッダのビットマップは利用できません。", "エラー", "unknown bitmap header size"},
+    {faultBitFields, "ビットフィールド形式のビットマップは利用できません。", "エラー", "bit-field bitmap not supported"},
+    {faultJpegInside, "JPEGを格納したビットマップは利用できません。", "エラー", "bitmap holding a JPEG picture not supported"},
+    {faultPngInside, "PNGを格納したビットマップは利用できません。", "エラー", "bitmap holding a PNG picture not supported"},
+    {faultCompression, "この圧縮形式のビットマップは利用できません。", "エラー", "unknown bitmap compression"},
+    {faultRleDepth, "ファイルが壊れています。圧縮形式とビット数が合っていません。", "エラー",
      "run-length compression does not match the bit count"},
-    {"ファイルが大きすぎます。マップデータは16384バイトです。", "エラー", "file too large for a map"},
-    {"マップデータは16384バイト必要です。", "エラー", "map file shorter than 16384 bytes"},
-    {"PNGファイルではありません。", "エラー", "not a PNG file"},
-    {"ファイルが壊れています。PNGのヘッダ（IHDR）が不正です。", "エラー", "invalid PNG header (IHDR)"},
-    {"ファイルが壊れています。チェックサム（CRC）が合いません。", "エラー", "PNG checksum (CRC) mismatch"},
-    {"ファイルが壊れています。PNGデータが途中で切れています。", "エラー", "truncated PNG data"},
-    {"ファイルが壊れています。PNGの画像データが不正です。", "エラー", "invalid PNG data"},
-    {"ファイル作成に失敗しました。空き容量を確認してください", "書き込みエラー", "cannot write file"},
-    {"書き込めません", "書き込み失敗", "cannot write file"},
+    {faultMapTooLarge, "ファイルが大きすぎます。マップデータは16384バイトです。", "エラー", "file too large for a map"},
+    {faultMapShort, "マップデータは16384バイト必要です。", "エラー", "map file shorter than 16384 bytes"},
+    {faultPngSignature, "PNGファイルではありません。", "エラー", "not a PNG file"},
+    {faultPngHeader, "ファイルが壊れています。PNGのヘッダ（IHDR）が不正です。", "エラー", "invalid PNG header (IHDR)"},
+    {faultPngCrc, "ファイルが壊れています。チェックサム（CRC）が合いません。", "エラー", "PNG checksum (CRC) mismatch"},
+    {faultPngCut, "ファイルが壊れています。PNGデータが途中で切れています。", "エラー", "truncated PNG data"},
+    {faultPngData, "ファイルが壊れています。PNGの画像データが不正です。", "エラー", "invalid PNG data"},
+    {faultWrite, "ファイル作成に失敗しました。空き容量を確認してください", "書き込みエラー", "cannot write file"},
+    {faultCSourceWrite, "書き込めません", "書き込み失敗", "cannot write file"},
 };
+
+static constexpr bool EveryFaultInItsRow() {
+  if (sizeof faultTexts / sizeof faultTexts[0] != faultCount) return false;
+  for (int f = 0; f < faultCount; f++)
+    if (faultTexts[f].fault != f) return false;
+  return true;
+}
+static_assert(EveryFaultInItsRow(), "faultTexts needs one row for each fault, in the order of enum Fault");
 
 static const FaultTexts& TextsOf(const Report& r) {
   return faultTexts[r.fault > faultNone && r.fault < faultCount ? r.fault : faultNone];

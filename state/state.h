@@ -18,7 +18,6 @@ extern int32_t gridOn;           // 1: magnifier grid, map guides, no palette li
 // The tools in the order of their cells in the tool strip.
 enum { toolPen = 0, toolLine = 1, toolFilledBox = 2, toolBoxOutline = 3, toolFill = 4 };
 const int toolCount = 5;         // cells 0..4 of the strip are tools, 5..9 brushes
-const int brushCount = 5;
 
 const int sheetSide = 256;       // a sheet is always 256 x 256 after start-up
 const int tileSide = 16;         // a tile is 16 x 16 sheet pixels, the sheet 16 x 16 tiles

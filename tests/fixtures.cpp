@@ -36,7 +36,9 @@ void ResetEditorState() {
   ResetAnimState();
   ResetExportState();
   ResetAppState();
+#ifdef DOTTARIO_TEST_SEAMS
   writeFailAfterBytes = -1;
+#endif
 }
 
 int Shown(const Report& report) {
