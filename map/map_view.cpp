@@ -8,27 +8,51 @@
 
 // ---- the picture -------------------------------------------------------------------------------
 
-// One screen row of the map window at zoom 8, 16 or 32: each cell shows its 16 x 16 sheet tile by
+// Four pixels as one vector, so that a row is written 16 bytes a store (the compiler's generic
+// vectors: SSE2 on x86-64, NEON on ARM, plain words elsewhere).
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+
+static inline Pixels4 Load4(const uint32_t* p) {
+  Pixels4 v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+static inline void Store4(uint32_t* p, Pixels4 v) { memcpy(p, &v, sizeof v); }
+
+// One screen row of the map window at zoom 8 or 16: each cell shows its 16 x 16 sheet tile by
 // nearest neighbour, picking sheet pixel offset d * 16 / z for screen offset d, the same pick as
-// a stretched copy of the tile alone. tile[i] is the tile row's first pixel for cell i.
+// a stretched copy of the tile alone (zoom 8: every second pixel). tile[i] is the tile row's
+// first pixel for cell i.
 static inline void ComposeMapRow(uint32_t* dst, const uint32_t* const* tile, int cells, int z) {
   for (int i = 0; i < cells; i++) {
     const uint32_t* src = tile[i];
     uint32_t* out = dst + i * z;
-    switch (z) {
-      case 8:
-        for (int d = 0; d < 8; d++) out[d] = src[2 * d];
-        break;
-      case 16:
-        memcpy(out, src, 16 * sizeof(uint32_t));
-        break;
-      default:
-        // Each pixel twice: one 64-bit word holds the pair.
-        for (int d = 0; d < 16; d++) {
-          uint64_t pair = src[d] * 0x100000001ull;
-          memcpy(out + 2 * d, &pair, sizeof pair);
-        }
-        break;
+    if (z == 8) {
+      for (int k = 0; k < 2; k++) {
+        Pixels4 a = Load4(src + 8 * k), b = Load4(src + 8 * k + 4);
+        Store4(out + 4 * k, __builtin_shufflevector(a, b, 0, 2, 4, 6));
+      }
+    } else {
+      memcpy(out, src, 16 * sizeof(uint32_t));
+    }
+  }
+}
+
+// At zoom 32 a tile row shows on two screen rows with each pixel twice: both rows are written in
+// one pass.
+static inline void ComposeDoubledRows(uint32_t* first, uint32_t* second, const uint32_t* const* tile, int cells) {
+  for (int i = 0; i < cells; i++) {
+    const uint32_t* src = tile[i];
+    uint32_t* a = first + i * 32;
+    uint32_t* b = second + i * 32;
+    for (int k = 0; k < 4; k++) {
+      Pixels4 v = Load4(src + 4 * k);
+      Pixels4 low = __builtin_shufflevector(v, v, 0, 0, 1, 1), high = __builtin_shufflevector(v, v, 2, 2, 3, 3);
+      Store4(a + 8 * k, low);
+      Store4(a + 8 * k + 4, high);
+      Store4(b + 8 * k, low);
+      Store4(b + 8 * k + 4, high);
     }
   }
 }
@@ -60,14 +84,15 @@ int RenderMapView() {
       for (int i = 0; i < cells; i++) {
         int t = MapCell(mapOrgX + i, mapOrgY + j);
         const uint32_t* src = shrunk + TileOriginY(t) / 4 * 64 + TileOriginX(t) / 4;
-        for (int k = 0; k < 4; k++) memcpy(dst - k * mapViewSide + 4 * i, src + 64 * k, 4 * sizeof(uint32_t));
+        for (int k = 0; k < 4; k++) Store4(dst - k * mapViewSide + 4 * i, Load4(src + 64 * k));
       }
     }
     return 1;
   }
   const uint32_t* top[64];  // each cell's tile: its top row in the sheet
   const uint32_t* row[64];  // each cell's tile row shown on the current screen row
-  for (int y = 0; y < mapViewSide; y++) {
+  int rows = z == 32 ? 2 : 1;  // screen rows that show the same tile row
+  for (int y = 0; y < mapViewSide; y += rows) {
     int j = y / z, dy = y % z;
     if (dy == 0)
       for (int i = 0; i < cells; i++) {
@@ -75,17 +100,13 @@ int RenderMapView() {
         top[i] = ChrSheet + TileOriginX(t) + (sheetHeight - 1 - TileOriginY(t)) * sheetWidth;
       }
     uint32_t* dst = px + (mapViewSide - 1 - y) * mapViewSide;
-    int tileRow = dy * 16 / z;
-    if (dy > 0 && tileRow == (dy - 1) * 16 / z) {
-      memcpy(dst, dst + mapViewSide, mapViewSide * sizeof(uint32_t));  // same tile row as above
-      continue;
-    }
     // Tile rows run down the sheet's bottom-up rows.
+    int tileRow = dy * 16 / z;
     for (int i = 0; i < cells; i++) row[i] = top[i] - (long)tileRow * sheetWidth;
     switch (z) {
       case 8: ComposeMapRow(dst, row, cells, 8); break;
       case 16: ComposeMapRow(dst, row, cells, 16); break;
-      default: ComposeMapRow(dst, row, cells, 32); break;
+      default: ComposeDoubledRows(dst, dst - mapViewSide, row, cells); break;  // the row below
     }
   }
   return 1;
