@@ -1,0 +1,65 @@
+// The modal dialogs' hooks: a message box with its OK button, a two-button question, and the
+// file dialog (file_dialog.cpp), each over its owner's window (the main window's when the owner
+// has none). Once a dialog closes, the main window takes the focus again, since without a window
+// manager the focus would stay on the root window.
+// Depends on the window layer's core (PlatformMainWindow) and file_dialog.
+#include <string>
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/core.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/qt_internal.h"
+
+namespace {
+
+// After a modal dialog closes, focus goes to the root window when no window manager is there to
+// hand it back; give it to the main window.
+void ReactivateMainWindow() {
+  QWidget* main = WidgetOf(PlatformMainWindow());
+  if (!main) return;
+  main->raise();
+  main->activateWindow();
+  main->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+QWidget* DialogParent(Window* owner) {
+  QWidget* parent = WidgetOf(owner);
+  if (!parent) parent = WidgetOf(PlatformMainWindow());
+  return parent ? parent->window() : nullptr;
+}
+
+}  // namespace
+
+void BackendMessageBox(Window* owner, const std::string& text, const std::string& title) {
+  {
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), FromUtf8(text), QMessageBox::Ok,
+                    DialogParent(owner));
+    box.exec();
+  }
+  ReactivateMainWindow();
+}
+
+bool BackendQuestion(Window* owner, const std::string& text, const std::string& title,
+                     const std::string& okLabel, const std::string& cancelLabel, bool defaultOk) {
+  bool ok;
+  {
+    QMessageBox box(QMessageBox::Question, FromUtf8(title), FromUtf8(text), QMessageBox::NoButton,
+                    DialogParent(owner));
+    QPushButton* first = box.addButton(FromUtf8(okLabel), QMessageBox::AcceptRole);
+    QPushButton* second = box.addButton(FromUtf8(cancelLabel), QMessageBox::RejectRole);
+    box.setDefaultButton(defaultOk ? first : second);
+    box.setEscapeButton(second);
+    box.exec();
+    ok = box.clickedButton() == first;
+  }
+  ReactivateMainWindow();
+  return ok;
+}
+
+BOOL BackendFileDialog(OPENFILENAME* ofn, bool save) {
+  BOOL result = RunFileDialog(ofn, save, DialogParent(ofn->hwndOwner));
+  ReactivateMainWindow();
+  return result;
+}

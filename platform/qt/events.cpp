@@ -1,0 +1,176 @@
+// The main window's input: the widget's mouse, key, wheel, close, resize and drop events become
+// messages in the window layer's queue, keys as virtual-key codes (arrows, letters and digits;
+// no other key is reported) and pointer positions as the logical pixel that contains them.
+// Dropped files arrive as the bytes of their local paths while the window accepts drops; a drop
+// with no local file is refused, and one with a NUL in a name is refused with a message box.
+// On X11 the pointer's device position is read from the X server's own events (PointerFilter),
+// since Qt rounds it on the way to logical pixels; elsewhere only Qt's logical position is known.
+// Depends on the window layer's core (PlatformPost*, PostMessage), the X11 event decoding in
+// x11_confine and, for the refused name, BackendMessageBox.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "platform/core.h"
+#include "platform/qt/qt_internal.h"
+#include "platform/qt/x11_confine.h"
+
+namespace {
+
+// Virtual-key code of a Qt key, 0 for keys the window does not report.
+int VirtualKeyOf(int key) {
+  switch (key) {
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    default: break;
+  }
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;  // the same codes, 65..90
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;  // 48..57
+  return 0;
+}
+
+}  // namespace
+
+// ---- device pixels -----------------------------------------------------------------------------
+
+NativePointer lastNativePointer;
+
+bool PointerFilter::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type == "xcb_generic_event_t") {
+    NativePointer p;
+    if (X11PointerEventPosition(message, inputOpcode, &p.window, &p.x, &p.y)) lastNativePointer = p;
+  }
+  return false;
+}
+
+// The logical pixel that contains a pointer position: at a device pixel ratio of 2 a logical
+// pixel is a 2 x 2 block of device pixels and each of the four maps to it (floor, never round).
+// On X11 the device position of the same event is divided and floored; elsewhere Qt's logical
+// position is floored.
+QPoint LogicalPixel(const QWidget* widget, const QPointF& p) {
+  qreal ratio = widget->devicePixelRatioF();
+  const NativePointer& n = lastNativePointer;
+  if (ratio != 1.0 && n.window == (unsigned long)widget->winId() &&
+      std::abs(n.x / ratio - p.x()) <= 1.0 && std::abs(n.y / ratio - p.y()) <= 1.0)
+    return QPoint((int)std::floor(n.x / ratio), (int)std::floor(n.y / ratio));
+  return QPoint((int)std::floor(p.x()), (int)std::floor(p.y()));
+}
+
+// ---- the main window's events ------------------------------------------------------------------
+
+void MainWidget::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);  // a click in the client area takes the keys back
+  QPoint p = LogicalPixel(this, event->position());
+  if (event->button() == Qt::LeftButton)
+    PlatformPostPointer(record, WM_LBUTTONDOWN, p.x(), p.y());
+  else if (event->button() == Qt::RightButton)
+    PlatformPostPointer(record, WM_RBUTTONDOWN, p.x(), p.y());
+}
+
+void MainWidget::mouseMoveEvent(QMouseEvent* event) {
+  QPoint p = LogicalPixel(this, event->position());
+  PlatformPostPointer(record, WM_MOUSEMOVE, p.x(), p.y());
+}
+
+void MainWidget::mouseReleaseEvent(QMouseEvent* event) {
+  QPoint p = LogicalPixel(this, event->position());
+  if (event->button() == Qt::LeftButton) PlatformPostPointer(record, WM_LBUTTONUP, p.x(), p.y());
+}
+
+void MainWidget::keyPressEvent(QKeyEvent* event) {
+  int vk = VirtualKeyOf(event->key());
+  if (vk == 0) {
+    event->ignore();
+    return;
+  }
+  PlatformPostKey(record, vk, (event->modifiers() & Qt::ControlModifier) != 0);
+}
+
+void MainWidget::wheelEvent(QWheelEvent* event) {
+  int delta = event->angleDelta().y();
+  if (delta == 0) {
+    event->ignore();
+    return;
+  }
+  QPoint p = LogicalPixel(this, event->position());
+  PlatformPostWheel(record, delta, p.x(), p.y());
+}
+
+void MainWidget::closeEvent(QCloseEvent* event) {
+  // The window procedure decides; its default destroys the window.
+  event->ignore();
+  PostMessage(record, WM_CLOSE, 0, 0);
+}
+
+void MainWidget::resizeEvent(QResizeEvent* event) {
+  QSize s = event->size();
+  if (s.width() != record->fbWidth || s.height() != record->fbHeight)
+    PlatformResizeClient(record, s.width(), s.height());
+  update();
+}
+
+void MainWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (record->acceptsDrops && event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void MainWidget::dragMoveEvent(QDragMoveEvent* event) {
+  if (record->acceptsDrops && event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void MainWidget::dropEvent(QDropEvent* event) {
+  if (!record->acceptsDrops || !event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  std::vector<std::string> paths;
+  bool nulInName = false;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (!url.isLocalFile()) continue;
+    std::string path = LocalPathBytes(url);
+    nulInName |= path.find('\0') != std::string::npos;
+    paths.push_back(path);
+  }
+  if (paths.empty() || nulInName) {
+    event->ignore();
+    // A name with a NUL in it (%00) names no file; cut at the NUL it would open another one.
+    // The message comes once the drop is over, so the drag source is not kept waiting.
+    if (nulInName) {
+      Window* w = record;
+      QTimer::singleShot(0, this, [w] {
+        BackendMessageBox(w, "ファイル名にNUL文字（%00）が含まれているため開けません。", "エラー");
+      });
+    }
+    return;
+  }
+  event->acceptProposedAction();
+  PlatformPostDrop(record, paths);
+}
+
+// The local path of a file URL as the bytes the filesystem holds: the percent-encoding is
+// undone byte for byte, not read as UTF-8, so a name in any encoding (a Shift_JIS name from
+// an old archive) arrives unchanged.
+std::string MainWidget::LocalPathBytes(const QUrl& url) {
+  QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  if (!url.host().isEmpty()) path = "//" + url.host(QUrl::FullyEncoded).toLatin1() + path;
+  return path.toStdString();
+}

@@ -1,0 +1,228 @@
+// Presenting the main window's framebuffer: the widget's paint copies the parts of the
+// framebuffer it covers (white beyond it), and a paint of the window repaints only what changed,
+// in groups of nearby rectangles, at once. A text's glyphs come from an image of its whole line
+// in IPAGothic 14 px, black on white, kept for the few texts the status line shows again and
+// again (up to 32 lines). Above a device pixel ratio of 1 the texts still shown (up to 64) are
+// drawn again at full resolution over their scaled pixels. The first paint ends the start-up: the
+// X window's own background goes, the font files' pages are let go of and the freed heap goes
+// back to the system.
+// Depends on the window layer's core (framebuffer, PlatformTakeChanges, the text metrics), on
+// x11_background and on font_pages.
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+
+#include "platform/core.h"
+#include "platform/qt/font_pages.h"
+#include "platform/qt/qt_internal.h"
+#include "platform/qt/x11_background.h"
+
+namespace {
+
+const int glyphPixelSize = 14;
+
+const size_t textRunLimit = 64;
+
+QFont* GlyphFont() {
+  // Kept for the whole run and never destroyed: a QFont must not outlive the application object.
+  static QFont* font = [] {
+    auto* f = new QFont(QStringLiteral("IPAGothic"));
+    f->setPixelSize(glyphPixelSize);
+    f->setStyleStrategy(QFont::NoAntialias);
+    return f;
+  }();
+  return font;
+}
+
+std::vector<uint32_t> BoxPixels(const Window* w, const QRect& box) {
+  std::vector<uint32_t> out;
+  out.reserve((size_t)box.width() * box.height());
+  for (int row = box.top(); row <= box.bottom(); row++) {
+    const uint32_t* p = w->framebuffer.data() + (size_t)row * w->fbWidth;
+    out.insert(out.end(), p + box.left(), p + box.right() + 1);
+  }
+  return out;
+}
+
+// When the first whole window has been drawn, with the glyphs of every control: the start-up
+// background is taken away, and the font file's pages read for the glyphs are let go of (see
+// AdviseFontFilesRandom).
+void AfterFirstPaint(QWidget* main) {
+  QPointer<QWidget> shown(main);
+  QTimer::singleShot(0, [shown] {
+    if (void* display = X11Display(); display && shown) X11ClearWindowBackground(display, (unsigned long)shown->winId());
+    AdviseFontFilesRandom();
+    // What the start-up allocated and has freed again (font and image loading, the first
+    // layouts) goes back to the system instead of staying in the heap.
+    malloc_trim(0);
+  });
+}
+
+}  // namespace
+
+// The window's white background is painted by the X server the moment the window is mapped,
+// so the first pixels show before the first paint has gone through Qt. Only for that: once the
+// program has painted, the window has no background of its own again (see AfterFirstPaint).
+void ShowBackgroundOnMap(QWidget* main) {
+  if (void* display = X11Display()) X11SetWindowBackground(display, (unsigned long)main->winId(), 0xFFFFFF);
+}
+
+// ---- the main window's paint -------------------------------------------------------------------
+
+void MainWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  QRect shown(0, 0, record->fbWidth, record->fbHeight);
+  if (!record->framebuffer.empty()) {
+    QImage image(reinterpret_cast<const uchar*>(record->framebuffer.data()), record->fbWidth,
+                 record->fbHeight, record->fbWidth * 4, QImage::Format_RGB32);
+    for (const QRect& r : event->region().intersected(shown)) painter.drawImage(r.topLeft(), image, r);
+  }
+  // Whatever lies beyond the framebuffer (a window larger than its cap, or a moment while
+  // resizing) is background.
+  for (const QRect& r : event->region().subtracted(QRegion(shown))) painter.fillRect(r, Qt::white);
+  if (!firstPaintDone) {
+    firstPaintDone = true;
+    AfterFirstPaint(this);
+  }
+  PresentTextsSharp(painter, event->rect());
+}
+
+void MainWidget::NoteText(const QRect& box, const QPoint& origin, const QString& text, std::vector<uint32_t> pixels) {
+  texts.erase(std::remove_if(texts.begin(), texts.end(),
+                             [&](const TextRun& t) { return t.box.intersects(box); }),
+              texts.end());
+  if (texts.size() >= textRunLimit) texts.erase(texts.begin());
+  texts.push_back({box, origin, text, std::move(pixels)});
+}
+
+// At a device pixel ratio above 1 the texts still shown are drawn again over their scaled
+// pixels at full resolution, in the same font, black on the same white box.
+void MainWidget::PresentTextsSharp(QPainter& painter, const QRect& area) {
+  if (devicePixelRatioF() <= 1.0 || texts.empty()) return;
+  QRect frame(0, 0, record->fbWidth, record->fbHeight);
+  painter.setFont(*GlyphFont());
+  painter.setPen(Qt::black);
+  static const int ascent = QFontMetrics(*GlyphFont()).ascent();
+  for (size_t i = 0; i < texts.size();) {
+    const TextRun& t = texts[i];
+    if (!frame.contains(t.box) || BoxPixels(record, t.box) != t.pixels) {
+      texts.erase(texts.begin() + (std::ptrdiff_t)i);
+      continue;
+    }
+    if (t.box.intersects(area)) {
+      painter.save();
+      painter.setClipRect(t.box);
+      painter.fillRect(t.box, Qt::white);
+      painter.drawText(t.origin.x(), t.origin.y() + ascent, t.text);
+      painter.restore();
+    }
+    i++;
+  }
+}
+
+// ---- the hooks ---------------------------------------------------------------------------------
+
+namespace {
+
+// How much a group of changed rectangles may cover beyond them: the display is sent a group's
+// bounding rectangle, so rectangles far apart (the pen's spot in the magnifier and in the sheet
+// view) go in groups of their own.
+const int groupSlack = 4096;
+
+int Area(const QRect& r) { return r.width() * r.height(); }
+
+// The changed rectangles of a paint in groups that lie close together: each rectangle joins the
+// first group it adds little to, in one pass (a paint that changes many scattered blocks, a
+// palette edit, gives hundreds of rectangles).
+std::vector<QRegion> ChangeGroups(const std::vector<RECT>& changes) {
+  std::vector<QRegion> groups;
+  std::vector<QRect> bounds;
+  for (const RECT& c : changes) {
+    QRect r(c.left, c.top, c.right - c.left, c.bottom - c.top);
+    size_t g = 0;
+    while (g < groups.size() && Area(bounds[g].united(r)) > Area(bounds[g]) + Area(r) + groupSlack) g++;
+    if (g == groups.size()) {
+      groups.emplace_back(r);
+      bounds.push_back(r);
+    } else {
+      groups[g] += r;
+      bounds[g] = bounds[g].united(r);
+    }
+  }
+  return groups;
+}
+
+}  // namespace
+
+void BackendPresent(Window* w) {
+  QWidget* widget = WidgetOf(w);
+  std::vector<RECT> changes = PlatformTakeChanges(w);
+  if (!widget || changes.empty()) return;
+  // Only what changed is repainted and pushed to the display, at once (the pen's pixel reaches
+  // the screen without a loop turn); the child controls are left alone unless a change lies
+  // under them.
+  for (const QRegion& group : ChangeGroups(changes)) widget->repaint(group);
+}
+
+namespace {
+
+// The glyphs of one text line, black on white in the text's box, drawn once and kept: the status
+// line shows the same few texts again and again. Up to linesKept lines (about 17 KiB each at
+// most); then it starts afresh.
+const size_t linesKept = 32;
+
+const QImage& GlyphLine(const std::string& text, int width) {
+  static std::unordered_map<std::string, QImage>* lines = new std::unordered_map<std::string, QImage>;
+  auto it = lines->find(text);
+  if (it != lines->end()) return it->second;
+  if (lines->size() >= linesKept) lines->clear();
+  QFont* font = GlyphFont();
+  static const int ascent = QFontMetrics(*font).ascent();
+  QImage image(width, textLineHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setFont(*font);
+    painter.setPen(Qt::black);
+    painter.drawText(0, ascent, FromUtf8(text));
+  }
+  // QPainter sets the top byte of what it touches; the framebuffer holds 0x00RRGGBB.
+  for (int row = 0; row < textLineHeight; row++) {
+    auto* p = reinterpret_cast<uint32_t*>(image.scanLine(row));
+    for (int col = 0; col < width; col++) p[col] &= 0x00FFFFFF;
+  }
+  return lines->emplace(text, std::move(image)).first->second;
+}
+
+}  // namespace
+
+void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text, uint32_t* box) {
+  int width = TextPixelWidth(text);
+  if (text.empty() || width <= 0) return;
+  const QImage& line = GlyphLine(text, width);
+  for (int row = 0; row < textLineHeight; row++)
+    memcpy(box + (size_t)row * width, line.constScanLine(row), 4 * (size_t)width);
+  // Kept for drawing again only where the window is shown above ratio 1, with the pixels the
+  // core copies into the part of the box inside the framebuffer.
+  auto* main = w->kind == kindMain ? static_cast<MainWidget*>(w->native) : nullptr;
+  QRect shown = QRect(x, y, width, textLineHeight).intersected(QRect(0, 0, w->fbWidth, w->fbHeight));
+  if (!main || main->devicePixelRatioF() <= 1.0 || shown.isEmpty()) return;
+  std::vector<uint32_t> pixels;
+  for (int row = shown.top(); row <= shown.bottom(); row++) {
+    const uint32_t* p = box + (size_t)(row - y) * width + (shown.left() - x);
+    pixels.insert(pixels.end(), p, p + shown.width());
+  }
+  main->NoteText(shown, QPoint(x, y), FromUtf8(text), std::move(pixels));
+}

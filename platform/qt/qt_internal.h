@@ -1,0 +1,119 @@
+// What the files of the Qt 6 Widgets backend share. The main window is a top-level widget whose
+// whole area shows the window's framebuffer; buttons, the edit control and the trackbar are real
+// Qt widgets at the records' positions. Widget events become messages in the layer's queue.
+//
+// The pieces: widgets.cpp makes and changes the widgets of the records, events.cpp turns the
+// main widget's events into messages, present.cpp shows the framebuffer and draws the glyphs,
+// dialogs.cpp runs the modal dialogs, cursor.cpp places and confines the pointer, loop.cpp waits
+// for events and reads the clock, startup.cpp prepares Qt before and after the application object.
+// The backend's own files include this header, and so does the test of the pointer mapping;
+// qt_main and the tests of the window use qt_backend.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QAbstractNativeEventFilter>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include "platform/core.h"
+
+class QPainter;
+class QUrl;
+
+inline QWidget* WidgetOf(Window* w) { return w ? static_cast<QWidget*>(w->native) : nullptr; }
+
+inline QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), (qsizetype)s.size()); }
+
+// The X display when Qt runs on X11 (the xcb platform); null on any other platform.
+void* X11Display();
+
+// ---- device pixels -----------------------------------------------------------------------------
+
+// The device position of the last pointer event the X server sent, read before Qt converts it to
+// logical pixels (which it rounds).
+struct NativePointer {
+  unsigned long window = 0;
+  double x = 0, y = 0;
+};
+extern NativePointer lastNativePointer;
+
+// Keeps lastNativePointer up to date from the X server's pointer events; installed on X11 with
+// the first main window.
+class PointerFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit PointerFilter(int opcode) : inputOpcode(opcode) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override;
+
+ private:
+  int inputOpcode;
+};
+
+// The logical pixel that contains a pointer position of widget (in its logical coordinates).
+QPoint LogicalPixel(const QWidget* widget, const QPointF& p);
+
+// ---- the main window ---------------------------------------------------------------------------
+
+// A text as drawn into the framebuffer, kept to be drawn again at full resolution when the window
+// is shown at a device pixel ratio above 1 (the framebuffer itself holds logical pixels). The box's
+// pixels as the text left them tell whether it is still shown: anything drawn over it since then
+// leaves it to the framebuffer.
+struct TextRun {
+  QRect box;       // the text's white box, inside the framebuffer
+  QPoint origin;   // where the text starts (its box's corner before the clip)
+  QString text;
+  std::vector<uint32_t> pixels;
+};
+
+// The main window's widget. Painting and the texts kept for it are in present.cpp; the input,
+// close, resize and drop events in events.cpp.
+class MainWidget : public QWidget {
+ public:
+  explicit MainWidget(Window* w) : record(w) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    // Drops are always taken by the widget; whether the window wants them is the record's
+    // acceptsDrops, which can change after creation.
+    setAcceptDrops(true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ public:
+  // A text was drawn into the framebuffer: it replaces the runs whose boxes it covers.
+  // pixels: the box's pixels as the text leaves them, row by row.
+  void NoteText(const QRect& box, const QPoint& origin, const QString& text, std::vector<uint32_t> pixels);
+
+ protected:
+  void PresentTextsSharp(QPainter& painter, const QRect& area);
+
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+  static std::string LocalPathBytes(const QUrl& url);
+
+ private:
+  Window* record;
+  bool firstPaintDone = false;
+  std::vector<TextRun> texts;
+};
+
+// The window's white background, painted by the X server the moment the main window is mapped
+// and taken away again after its first paint.
+void ShowBackgroundOnMap(QWidget* main);

@@ -1,0 +1,118 @@
+// Qt prepared for the program. Before the application object: a fractional device pixel ratio
+// rounded to a whole one (QT_SCALE_FACTOR too), changes sent to the X server through the socket
+// and Qt's own event dispatcher (a user's own setting of either kept). After it: the Fusion style
+// with the IPAGothic 12 px font, Qt's own texts in Japanese (when the qtbase_ja translation is
+// installed), and SIGTERM and SIGHUP turned into WM_ENDSESSION on the main loop, through a socket
+// pair the signal handler writes to; with no main window the signal takes its default action.
+// Depends on the window layer's core (PlatformMainWindow, PostMessage).
+#include <errno.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+#include <QTranslator>
+
+#include "platform/core.h"
+#include "platform/qt/qt_backend.h"
+
+// ---- the look ----------------------------------------------------------------------------------
+
+void QtApplyLook() {
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  QFont font(QStringLiteral("IPAGothic"));
+  font.setPixelSize(12);
+  QApplication::setFont(font);
+}
+
+// ---- device pixel ratio, language, end of session ----------------------------------------------
+
+void QtPrepareHighDpi() {
+  // A ratio from the screen (Xft.dpi: 144 gives 1.5) is rounded to a whole one, so that every
+  // picture pixel is a square of whole device pixels.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  // QT_SCALE_FACTOR is applied as given, past the rounding policy: a fractional one is rounded
+  // the same way here (never below 1).
+  const char* given = getenv("QT_SCALE_FACTOR");
+  if (!given || !*given) return;
+  char* end = nullptr;
+  double factor = strtod(given, &end);
+  if (end == given || *end || !(factor > 0) || factor == std::round(factor)) return;
+  char whole[16];
+  snprintf(whole, sizeof whole, "%d", (int)std::max(1.0, std::round(factor)));
+  setenv("QT_SCALE_FACTOR", whole, 1);
+}
+
+void QtPreparePresentation() {
+  // Changes reach the X server through the socket, not through shared memory: with a shared
+  // image Qt waits for the server (a round trip) before it paints over a part it has just shown,
+  // which every pen step does, while the few changed pixels cost nothing to send.
+  setenv("QT_XCB_NO_MITSHM", "1", 0);
+  // Qt's own event dispatcher, which takes an X event to the window sooner than GLib's.
+  setenv("QT_NO_GLIB", "1", 0);
+}
+
+void QtLoadJapanese() {
+  // The whole interface is Japanese, so Qt's own texts are too, whatever the system locale says.
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  auto* translator = new QTranslator(qApp);
+  if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
+}
+
+namespace {
+
+int endSessionPipe[2] = {-1, -1};  // written by the signal handler, read on the event loop
+
+void OnEndSessionSignal(int) {
+  int saved = errno;
+  char byte = 1;
+  ssize_t ignored = write(endSessionPipe[0], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+// The session end reaches the editor as WM_ENDSESSION once its dialogs are closed (as cancelled),
+// so that the handler runs on the main loop and not inside a dialog.
+void DeliverEndSession(int signal) {
+  Window* main = PlatformMainWindow();
+  if (!main) {
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+    return;
+  }
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+  PostMessage(main, WM_ENDSESSION, TRUE, 0);
+}
+
+}  // namespace
+
+void QtCatchEndSession() {
+  if (endSessionPipe[0] >= 0) return;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, endSessionPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(endSessionPipe[1], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char byte;
+    if (read(endSessionPipe[1], &byte, 1) == 1) DeliverEndSession(SIGTERM);
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnEndSessionSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
