@@ -17,10 +17,6 @@ void MakeDistinctSheet() {
     for (int x = 0; x < 256; x++) SheetPixel(x, y) = 0x800000u | (uint32_t)(y << 8) | (uint32_t)x;
 }
 
-std::vector<uint32_t> SheetCopy() { return std::vector<uint32_t>(ChrSheet, ChrSheet + 65536); }
-
-uint32_t Before(const std::vector<uint32_t>& s, int x, int y) { return s[x + (255 - y) * 256]; }
-
 TEST(ShiftBlock, SinglePixelExample) {
   struct Case { std::vector<int> dirs; int x, y; };
   const Case cases[] = {
@@ -57,7 +53,7 @@ TEST(ShiftBlock, EveryPixelMovesOneStepAndWraps) {
         bool inBlock = x >= x0 && x < x0 + s && y >= y0 && y < y0 + s;
         int fx = inBlock ? x0 + (x - x0 + c.dx + s) % s : x;
         int fy = inBlock ? y0 + (y - y0 + c.dy + s) % s : y;
-        ASSERT_EQ(SheetPixel(x, y), Before(before, fx, fy)) << "dir " << c.dir << " at " << x << "," << y;
+        ASSERT_EQ(SheetPixel(x, y), PixelOfCopy(before, fx, fy)) << "dir " << c.dir << " at " << x << "," << y;
       }
   }
 }
@@ -101,7 +97,7 @@ TEST(MirrorBlock, FlipsMapPixelsAcrossTheBlock) {
         bool inBlock = x >= x0 && x < x0 + s && y >= y0 && y < y0 + s;
         int fx = inBlock && c.flipX ? 2 * x0 + s - 1 - x : x;
         int fy = inBlock && c.flipY ? 2 * y0 + s - 1 - y : y;
-        ASSERT_EQ(SheetPixel(x, y), Before(before, fx, fy)) << "mode " << c.mode << " at " << x << "," << y;
+        ASSERT_EQ(SheetPixel(x, y), PixelOfCopy(before, fx, fy)) << "mode " << c.mode << " at " << x << "," << y;
       }
   }
 }
@@ -121,7 +117,7 @@ TEST(MirrorBlock, TwoFlipsRestoreAndBothMakeAHalfTurn) {
     for (int x = 0; x < 256; x++) {
       bool inBlock = x >= 64 && x < 96 && y >= 32 && y < 64;
       int fx = inBlock ? 64 + 95 - x : x, fy = inBlock ? 32 + 63 - y : y;
-      ASSERT_EQ(SheetPixel(x, y), Before(before, fx, fy)) << x << "," << y;
+      ASSERT_EQ(SheetPixel(x, y), PixelOfCopy(before, fx, fy)) << x << "," << y;
     }
 }
 

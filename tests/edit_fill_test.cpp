@@ -16,8 +16,6 @@ namespace {
 
 const uint32_t A = 0x111111, B = 0x223344, C = 0xF00000;
 
-std::vector<uint32_t> SheetCopy() { return std::vector<uint32_t>(ChrSheet, ChrSheet + 65536); }
-
 // Draws rows of text onto the sheet at (x0, y0): '.' is A, '#' is B.
 void DrawPicture(int x0, int y0, const std::vector<const char*>& rows) {
   for (size_t r = 0; r < rows.size(); r++)

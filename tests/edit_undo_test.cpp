@@ -18,11 +18,8 @@ void MakeDistinctSheet() {
     for (int x = 0; x < 256; x++) SheetPixel(x, y) = 0x200000u | (uint32_t)(x << 8) | (uint32_t)y;
 }
 
-std::vector<uint32_t> SheetCopy() { return std::vector<uint32_t>(ChrSheet, ChrSheet + 65536); }
 std::vector<uint32_t> PalCopy() { return std::vector<uint32_t>(Pal, Pal + 16); }
 std::vector<uint8_t> MapCopy() { return std::vector<uint8_t>(map_data, map_data + 16384); }
-
-uint32_t Before(const std::vector<uint32_t>& s, int x, int y) { return s[x + (255 - y) * 256]; }
 
 // Copy the block of side copySide at (cx, cy), paste at the block of side pasteSide at (px, py):
 // the top-left min(copySide, pasteSide) square of the target becomes the copied pixels.
@@ -46,7 +43,8 @@ TEST(ClipCopyPaste, TrimsToTheSmallerBlock) {
     for (int y = 0; y < 256; y++)
       for (int x = 0; x < 256; x++) {
         bool target = x >= c.px && x < c.px + side && y >= c.py && y < c.py + side;
-        uint32_t expected = target ? Before(before, c.cx + x - c.px, c.cy + y - c.py) : Before(before, x, y);
+        uint32_t expected =
+            target ? PixelOfCopy(before, c.cx + x - c.px, c.cy + y - c.py) : PixelOfCopy(before, x, y);
         ASSERT_EQ(SheetPixel(x, y), expected) << "case copy " << c.copySide << " at " << x << "," << y;
       }
   }
@@ -68,7 +66,7 @@ TEST(ClipCopyPaste, PasteWorksInMapModeOnTheSheet) {
   CopyBlock(16, 32, 0, 16);     // tile 16
   PasteBlock(0, 16, 16, 32);    // onto tile 1
   for (int y = 16; y < 32; y++)
-    for (int x = 0; x < 16; x++) ASSERT_EQ(SheetPixel(x, y), Before(before, x + 16, y - 16));
+    for (int x = 0; x < 16; x++) ASSERT_EQ(SheetPixel(x, y), PixelOfCopy(before, x + 16, y - 16));
 }
 
 TEST(UndoSheet, RestoresPixelsAndPaletteEveryTime) {

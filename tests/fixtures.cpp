@@ -46,12 +46,25 @@ int Shown(const Report& report) {
   return report.result;
 }
 
+int ColourNumber(int x, int y) { return (x / 16 + 3 * (y / 16) + (x > 2 * y ? 5 : 0)) % 16; }
+
 void MakeSheet(uint32_t fill) {
   FreeDibBuffer(&chrSheetBlock);
   chrSheetBlock = AllocDibBuffer(256, 256, 65536);
   ChrSheet = DibPixels(chrSheetBlock);
   sheetWidth = sheetHeight = 256;
   for (int i = 0; i < 65536; i++) ChrSheet[i] = fill;
+}
+
+std::vector<uint32_t> SheetCopy() { return std::vector<uint32_t>(ChrSheet, ChrSheet + 65536); }
+
+uint32_t PixelOfCopy(const std::vector<uint32_t>& copy, int x, int y) { return copy[x + (255 - y) * 256]; }
+
+std::vector<uint32_t> SheetFromTop() {
+  std::vector<uint32_t> px(65536);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) px[(size_t)y * 256 + x] = SheetPixel(x, y);
+  return px;
 }
 
 std::string TempDir() {
@@ -84,14 +97,29 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   fclose(f);
 }
 
-static void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+void PutLe16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   b[at] = v & 0xFF;
   b[at + 1] = (v >> 8) & 0xFF;
 }
-static void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
+void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  PutLe16(b, at, v & 0xFFFF);
+  PutLe16(b, at + 2, v >> 16);
 }
+uint32_t GetLe32(const std::vector<uint8_t>& b, size_t at) {
+  return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
+}
+std::vector<uint8_t> WithField(std::vector<uint8_t> b, size_t at, uint32_t v) {
+  PutLe32(b, at, v);
+  return b;
+}
+std::vector<uint8_t> Cut(std::vector<uint8_t> b, size_t n) {
+  b.resize(n);
+  return b;
+}
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<uint8_t> MakeBmp(int bits, int width, int height,
                              const std::function<uint32_t(int x, int y)>& pixel,
@@ -102,14 +130,14 @@ std::vector<uint8_t> MakeBmp(int bits, int width, int height,
   std::vector<uint8_t> b(off + stride * height, 0);
   b[0] = 'B';
   b[1] = 'M';
-  Put32(b, 2, (uint32_t)b.size());
-  Put32(b, 10, (uint32_t)off);
-  Put32(b, 14, 40);
-  Put32(b, 18, (uint32_t)width);
-  Put32(b, 22, (uint32_t)(topDown ? -height : height));
-  Put16(b, 26, 1);
-  Put16(b, 28, (uint32_t)bits);
-  for (size_t k = 0; k < tableEntries && k < table.size(); k++) Put32(b, 54 + 4 * k, table[k]);
+  PutLe32(b, 2, (uint32_t)b.size());
+  PutLe32(b, 10, (uint32_t)off);
+  PutLe32(b, 14, 40);
+  PutLe32(b, 18, (uint32_t)width);
+  PutLe32(b, 22, (uint32_t)(topDown ? -height : height));
+  PutLe16(b, 26, 1);
+  PutLe16(b, 28, (uint32_t)bits);
+  for (size_t k = 0; k < tableEntries && k < table.size(); k++) PutLe32(b, 54 + 4 * k, table[k]);
   for (int r = 0; r < height; r++) {
     int y = topDown ? r : height - 1 - r;
     uint8_t* row = &b[off + stride * r];

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::vector<uint32_t> Picture() { return std::vector<uint32_t>(ChrSheet, ChrSheet + 65536); }
-
 int CountOf(uint32_t colour) {
   int n = 0;
   for (int i = 0; i < 65536; i++) n += ChrSheet[i] == colour;
@@ -70,11 +68,11 @@ TEST(Palette, RefusedEditsChangeNothing) {
   ResetEditorState();
   MakeBandSheet(0x102030, 0x70A0F0, 0x405060, 0x708090);
   SelectPalRow(1);
-  std::vector<uint32_t> before = Picture();
+  std::vector<uint32_t> before = SheetCopy();
   EditLevel(chanRed, 7);
   EXPECT_EQ(0x70A0F0u, Pal[1]);
   EXPECT_EQ(0x70A0F0u, curColour);
-  EXPECT_TRUE(before == Picture());
+  EXPECT_TRUE(before == SheetCopy());
 
   // A colour entry 7 already holds: entry 3 0x708090 with green 0 would be 0x700090.
   Pal[7] = 0x700090;
@@ -83,7 +81,7 @@ TEST(Palette, RefusedEditsChangeNothing) {
   EXPECT_EQ(0x708090u, Pal[3]);
   EXPECT_EQ(0x700090u, Pal[7]);
   EXPECT_EQ(0x708090u, curColour);
-  EXPECT_TRUE(before == Picture());
+  EXPECT_TRUE(before == SheetCopy());
   EXPECT_EQ(-1, SetPalEntry(0x123, 0x123));
 }
 
@@ -94,12 +92,12 @@ TEST(Palette, EditOutOfARunOfBlackEntriesKeepsThePixels) {
   for (int i = 0; i < 65536; i++) ChrSheet[i] = 0x10203F + 0x200000u * (uint32_t)(i % 5);
   ReduceColours();
   ASSERT_EQ(0u, Pal[5]);
-  std::vector<uint32_t> before = Picture();
+  std::vector<uint32_t> before = SheetCopy();
   SelectPalRow(9);
   EditLevel(chanRed, 1);
   EXPECT_EQ(0x100000u, Pal[9]);
   EXPECT_EQ(0x100000u, curColour);
-  EXPECT_TRUE(before == Picture());
+  EXPECT_TRUE(before == SheetCopy());
 }
 
 TEST(Palette, EditOfOneOfTwoBlackEntriesRecoloursBlack) {
@@ -141,7 +139,7 @@ TEST(Palette, SwapExchangesColoursInThePicture) {
   ResetEditorState();
   MakeBandSheet(0xB0B0B0, 0x112233, 0x445566, 0xA0A0A0);
   SelectPalRow(3);
-  std::vector<uint32_t> before = Picture();
+  std::vector<uint32_t> before = SheetCopy();
   EXPECT_EQ(1, SwapPalEntries(3, 0));
   EXPECT_EQ(0xA0A0A0u, Pal[0]);
   EXPECT_EQ(0xB0B0B0u, Pal[3]);
@@ -153,11 +151,11 @@ TEST(Palette, SwapExchangesColoursInThePicture) {
   }
 
   // With itself: nothing changes.
-  std::vector<uint32_t> after = Picture();
+  std::vector<uint32_t> after = SheetCopy();
   EXPECT_EQ(-1, SwapPalEntries(0, 0));
   EXPECT_EQ(0, curIndex);
   EXPECT_EQ(0xA0A0A0u, Pal[0]);
-  EXPECT_TRUE(after == Picture());
+  EXPECT_TRUE(after == SheetCopy());
 
   // Two entries of one colour: only the selection moves.
   Pal[6] = Pal[1];
@@ -166,7 +164,7 @@ TEST(Palette, SwapExchangesColoursInThePicture) {
   EXPECT_EQ(6, curIndex);
   EXPECT_EQ(0x112233u, Pal[1]);
   EXPECT_EQ(0x112233u, Pal[6]);
-  EXPECT_TRUE(after == Picture());
+  EXPECT_TRUE(after == SheetCopy());
 }
 
 TEST(Palette, PickColourLastEqualEntryWins) {

@@ -22,16 +22,9 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-// Sixteen colours with non-zero low nibbles, so that a kept palette shows them unmasked.
-const uint32_t someColours[16] = {0x1A3B5C, 0xF2E1D0, 0x0000FF, 0xFF0000, 0x00FF00, 0x808080,
-                                  0x2B4C6D, 0xABCDEF, 0x1F1F1F, 0x777777, 0xC0FFEE, 0x600D15,
-                                  0x2468AC, 0xFDB975, 0x31F2A3, 0x000000};
-
-// An asymmetric picture of numbers 0..15: differs when mirrored or flipped.
-int Number(int x, int y) { return (x / 16 + 3 * (y / 16) + (x > 2 * y ? 5 : 0)) % 16; }
 // A picture of many colours, so that the reduction has work to do: 8 bits per channel.
 uint32_t Channel(int x, int y, int c) {
-  uint32_t base = someColours[Number(x, y)] >> (16 - 8 * c) & 0xFF;
+  uint32_t base = someColours[ColourNumber(x, y)] >> (16 - 8 * c) & 0xFF;
   return (base + (uint32_t)((x % 3) * 5 + c)) & 0xFF;
 }
 
@@ -59,7 +52,7 @@ uint32_t Grey8(uint32_t v8, int depth) {
   for (int b = 0; b < 8; b += depth) out = out << depth | s;
   return out;
 }
-uint32_t GreyOf(int x, int y) { return (uint32_t)(Number(x, y) * 16 + x % 7); }
+uint32_t GreyOf(int x, int y) { return (uint32_t)(ColourNumber(x, y) * 16 + x % 7); }
 
 // ---- the same picture as PNG and as bitmap -----------------------------------------------------
 
@@ -73,7 +66,7 @@ std::vector<Pair> Pairs() {
   // Indexed of 1, 2 and 4 bits: a 4-bit bitmap with the same palette, padded with black.
   for (int depth : {1, 2, 4}) {
     int n = 1 << depth;
-    auto index = [n](int x, int y) { return (uint32_t)(Number(x, y) % n); };
+    auto index = [n](int x, int y) { return (uint32_t)(ColourNumber(x, y) % n); };
     for (bool interlaced : {false, true})
       pairs.push_back({interlaced ? "indexed, interlaced" : "indexed",
                        MakePng(3, depth, 256, 256, [&](int x, int y, int) { return index(x, y); }, Colours(n), interlaced),
@@ -81,15 +74,15 @@ std::vector<Pair> Pairs() {
   }
   // A short palette: indices behind it are black, and so are the missing entries.
   pairs.push_back({"indexed 4-bit, 5 entries",
-                   MakePng(3, 4, 256, 256, [](int x, int y, int) { return (uint32_t)Number(x, y); }, Colours(5)),
-                   MakeBmp(4, 256, 256, [](int x, int y) { return (uint32_t)Number(x, y); }, Padded(Colours(5), 16))});
+                   MakePng(3, 4, 256, 256, [](int x, int y, int) { return (uint32_t)ColourNumber(x, y); }, Colours(5)),
+                   MakeBmp(4, 256, 256, [](int x, int y) { return (uint32_t)ColourNumber(x, y); }, Padded(Colours(5), 16))});
   // Transparency of palette entries is not used.
   pairs.push_back({"indexed 4-bit with tRNS",
-                   MakePng(3, 4, 256, 256, [](int x, int y, int) { return (uint32_t)Number(x, y); }, Colours(16),
+                   MakePng(3, 4, 256, 256, [](int x, int y, int) { return (uint32_t)ColourNumber(x, y); }, Colours(16),
                            false, {0, 128, 255}),
-                   MakeBmp(4, 256, 256, [](int x, int y) { return (uint32_t)Number(x, y); }, Colours(16))});
+                   MakeBmp(4, 256, 256, [](int x, int y) { return (uint32_t)ColourNumber(x, y); }, Colours(16))});
   // Indexed of 8 bits: an 8-bit bitmap, reduced.
-  auto index8 = [](int x, int y) { return (uint32_t)(Number(x, y) + 16 * (x % 16)); };
+  auto index8 = [](int x, int y) { return (uint32_t)(ColourNumber(x, y) + 16 * (x % 16)); };
   for (bool interlaced : {false, true})
     pairs.push_back({interlaced ? "indexed 8-bit, interlaced" : "indexed 8-bit", MakePng(3, 8, 256, 256, [&](int x, int y, int) { return index8(x, y); }, Table256(), interlaced),
                      MakeBmp(8, 256, 256, index8, Table256())});
@@ -172,11 +165,11 @@ TEST(SheetPng, EveryColourTypeAndDepthReadsAsTheBitmapOfTheSamePicture) {
 
 TEST(SheetPng, APaletteOfUpToFourBitsIsKeptExactlyAndFills) {
   ResetEditorState();
-  Bytes png = MakePng(3, 4, 256, 256, [](int x, int y, int) { return (uint32_t)Number(x, y); }, Colours(16));
+  Bytes png = MakePng(3, 4, 256, 256, [](int x, int y, int) { return (uint32_t)ColourNumber(x, y); }, Colours(16));
   ASSERT_EQ(1, LoadPngBytes(png.data(), png.size()).result);
   for (int k = 0; k < 16; k++) EXPECT_EQ(Pal[k], someColours[k]) << k;
   for (int y : {0, 17, 100, 255})
-    for (int x : {0, 3, 130, 255}) EXPECT_EQ(SheetPixel(x, y), someColours[Number(x, y)]) << x << "," << y;
+    for (int x : {0, 3, 130, 255}) EXPECT_EQ(SheetPixel(x, y), someColours[ColourNumber(x, y)]) << x << "," << y;
   ResetEditorState();
 }
 
@@ -184,6 +177,7 @@ TEST(SheetPng, APaletteOfUpToFourBitsIsKeptExactlyAndFills) {
 
 namespace {
 
+// Big-endian fields, as PNG chunks hold them.
 uint32_t Get32(const Bytes& b, size_t at) {
   return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
 }
@@ -215,10 +209,6 @@ Bytes WithHeader(size_t field, uint32_t v, int bytes = 4) {
   else
     b[16 + field] = (uint8_t)v;
   FixCrc(b, 8);
-  return b;
-}
-Bytes Cut(Bytes b, size_t n) {
-  b.resize(n);
   return b;
 }
 Bytes Flipped(Bytes b, size_t at) {
@@ -367,7 +357,7 @@ void DrawSixteenColours() {
   MakeSheet(0);
   for (int k = 0; k < 16; k++) Pal[k] = someColours[(k * 7) % 16];
   for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) SheetPixel(x, y) = Pal[Number(x, y)];
+    for (int x = 0; x < 256; x++) SheetPixel(x, y) = Pal[ColourNumber(x, y)];
   SheetPixel(9, 200) = 0x123457;  // in no entry: written as index 0
 }
 

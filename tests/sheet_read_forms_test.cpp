@@ -20,23 +20,6 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-void Put16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = v & 0xFF;
-  b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
-uint32_t Get32(const Bytes& b, size_t at) {
-  return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
-}
-
-// Sixteen colours with non-zero low nibbles: a 4-bit read keeps them, reduction masks them.
-const uint32_t someColours[16] = {0x1A3B5C, 0xF2E1D0, 0x0000FF, 0xFF0000, 0x00FF00, 0x808080,
-                                  0x2B4C6D, 0xABCDEF, 0x1F1F1F, 0x777777, 0xC0FFEE, 0x600D15,
-                                  0x2468AC, 0xFDB975, 0x31F2A3, 0x000000};
-
 // The picture, as colour numbers 0 to colours - 1 at (x, y) with y from the top, scaled to any
 // size: index-0 rows at the top (left to an early end-of-bitmap code), a band of single pixels
 // (stored runs of every length and odd position), tiles of one colour (long runs), and index-0
@@ -155,30 +138,30 @@ Bytes WriteForm(const Indexed& p, const Form& f, int usedEntries) {
   Bytes b(off + pixels.size(), 0);
   b[0] = 'B';
   b[1] = 'M';
-  Put32(b, 2, (uint32_t)b.size());
-  Put32(b, 10, (uint32_t)off);
-  Put32(b, 14, f.info);
+  PutLe32(b, 2, (uint32_t)b.size());
+  PutLe32(b, 10, (uint32_t)off);
+  PutLe32(b, 14, f.info);
   if (f.info == 12) {
-    Put16(b, 18, p.width);
-    Put16(b, 20, p.height);
-    Put16(b, 22, 1);
-    Put16(b, 24, p.bits);
+    PutLe16(b, 18, p.width);
+    PutLe16(b, 20, p.height);
+    PutLe16(b, 22, 1);
+    PutLe16(b, 24, p.bits);
   } else {
-    Put32(b, 18, p.width);
-    Put32(b, 22, p.height);
-    Put16(b, 26, 1);
-    Put16(b, 28, p.bits);
-    Put32(b, 30, f.compression);
-    Put32(b, 34, (uint32_t)pixels.size());
-    Put32(b, 38, 2835);
-    Put32(b, 42, 2835);
-    Put32(b, 46, f.shortTable ? usedEntries : 0);
+    PutLe32(b, 18, p.width);
+    PutLe32(b, 22, p.height);
+    PutLe16(b, 26, 1);
+    PutLe16(b, 28, p.bits);
+    PutLe32(b, 30, f.compression);
+    PutLe32(b, 34, (uint32_t)pixels.size());
+    PutLe32(b, 38, 2835);
+    PutLe32(b, 42, 2835);
+    PutLe32(b, 46, f.shortTable ? usedEntries : 0);
     if (f.info >= 52) {  // the colour masks of the longer headers, and sRGB behind them
-      Put32(b, 54, 0xFF0000);
-      Put32(b, 58, 0x00FF00);
-      Put32(b, 62, 0x0000FF);
+      PutLe32(b, 54, 0xFF0000);
+      PutLe32(b, 58, 0x00FF00);
+      PutLe32(b, 62, 0x0000FF);
     }
-    if (f.info >= 108) Put32(b, 70, 0x73524742);
+    if (f.info >= 108) PutLe32(b, 70, 0x73524742);
   }
   for (size_t k = 0; k < entries; k++) {
     uint8_t* e = &b[14 + f.info + entryBytes * k];
@@ -314,11 +297,11 @@ TEST(BitmapRead, PixelsTheCodesLeaveOutAreEntryZero) {
   p.table[0] = 0x123456;
   Form f{"Rle", 40, rle4, false, false, false};
   Bytes b = WriteForm(p, f, 16);
-  size_t off = Get32(b, 10);
+  size_t off = GetLe32(b, 10);
   b.resize(off);
   // Row 0: a delta of 5 then a run of 3 of entries 7, 8, 7; then straight to the end of bitmap.
   b.insert(b.end(), {0, 2, 5, 0, 3, 0x78, 0, 1});
-  Put32(b, 2, (uint32_t)b.size());
+  PutLe32(b, 2, (uint32_t)b.size());
   Read r = ReadBack(b, 0);
   ASSERT_EQ(64u, r.pixels.size());
   for (int i = 0; i < 64; i++) {
@@ -356,9 +339,9 @@ TEST_P(BitmapFromImageMagick, ReadsLikeThePlainFile) {
   ASSERT_EQ(0, system(command.c_str())) << command;
   Bytes out = ReadBytes(dir + "/out.bmp");
   ASSERT_GE(out.size(), 54u);
-  EXPECT_EQ(c.info, Get32(out, 14));
+  EXPECT_EQ(c.info, GetLe32(out, 14));
   EXPECT_EQ((uint32_t)c.bits, (uint32_t)(out[28] | out[29] << 8));
-  EXPECT_EQ(c.compression, Get32(out, 30));
+  EXPECT_EQ(c.compression, GetLe32(out, 30));
   int sheetRead = c.width == 256 && c.height == 256;
   ExpectSameRead(ReadBack(plainFile, sheetRead), ReadBack(out, sheetRead));
 }
@@ -395,9 +378,9 @@ const char* depthMessage = "24bitカラーではありません。";
 // A file of the form whose pixel data is replaced by these codes (or bytes).
 Bytes WithCodes(int bits, int width, int height, const Form& f, const Bytes& codes) {
   Bytes b = WriteForm(MakePicture(bits, width, height, 16), f, 16);
-  b.resize(Get32(b, 10));
+  b.resize(GetLe32(b, 10));
   b.insert(b.end(), codes.begin(), codes.end());
-  Put32(b, 2, (uint32_t)b.size());
+  PutLe32(b, 2, (uint32_t)b.size());
   return b;
 }
 const Form rle8At40{"Rle8", 40, rle8, false, false, false};
@@ -425,18 +408,6 @@ Bytes WithoutLast(Bytes b, size_t n) {
   b.resize(b.size() - n);
   return b;
 }
-Bytes WithField(Bytes b, size_t at, uint32_t v) {
-  Put32(b, at, v);
-  return b;
-}
-
-struct RefusedCase {
-  const char* name;
-  std::function<Bytes()> file;
-  int sheetRead;
-  const char* message;
-};
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class BitmapFormsRefused : public testing::TestWithParam<RefusedCase> {};
 
@@ -548,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Bytes b = WriteForm(MakePicture(24, 256, 256, 16), {"V5", 124, rgb, false, false, false}, 16);
                       return WithField(b, 22, (uint32_t)-256);
                     },
-                    1, sizeMessage},
+                    1, sizeMessage, 256},
         RefusedCase{"TopDownV5ToolStrip", [] {
                       Bytes b = WriteForm(MakePicture(8, 13, 7, 16), {"V5", 124, rgb, false, false, false}, 16);
                       return WithField(b, 22, (uint32_t)-7);

@@ -18,18 +18,6 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; k++) b[at + k] = (uint8_t)(v >> (8 * k));
-}
-
-// Sixteen colours with non-zero low nibbles, so reading must keep them and reduction mask them.
-const uint32_t someColours[16] = {0x1A3B5C, 0xF2E1D0, 0x0000FF, 0xFF0000, 0x00FF00, 0x808080,
-                                  0x2B4C6D, 0xABCDEF, 0x1F1F1F, 0x777777, 0xC0FFEE, 0x600D15,
-                                  0x2468AC, 0xFDB975, 0x31F2A3, 0x000000};
-
-// An asymmetric picture of the sixteen colour numbers: differs when mirrored or flipped.
-int ColourNumber(int x, int y) { return (x / 16 + 3 * (y / 16) + (x > 2 * y ? 5 : 0)) % 16; }
-
 std::vector<uint32_t> Table16() { return std::vector<uint32_t>(someColours, someColours + 16); }
 std::vector<uint32_t> Table256() {
   std::vector<uint32_t> t(256);
@@ -109,28 +97,11 @@ const char* topDownMessage = "上下が逆に格納された画像は利用で�
 const char* badSize = "画像サイズが不正です。";
 const char* tooManyPixels = "画像は65536画素までしか利用できません。";
 
-Bytes Cut(Bytes b, size_t n) {
-  b.resize(n);
-  return b;
-}
-Bytes WithField(Bytes b, size_t at, uint32_t v) {
-  Put32(b, at, v);
-  return b;
-}
 Bytes WithFirstBytes(Bytes b, uint8_t b0, uint8_t b1) {
   b[0] = b0;
   b[1] = b1;
   return b;
 }
-
-struct RefusedCase {
-  const char* name;
-  std::function<Bytes()> file;
-  int sheetRead;
-  const char* message;
-  int sizeAfter;  // 256 where the size refusal sets the sheet size, 0 where it stays
-};
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class BitmapReadRefused : public testing::TestWithParam<RefusedCase> {};
 
@@ -146,7 +117,7 @@ TEST_P(BitmapReadRefused, LeavesTheStoreAsItWas) {
 // A run-length compressed 8-bit sheet: a few bytes of codes where 65536 bytes of rows would be.
 Bytes Compressed8() {
   Bytes b = Cut(Sheet8(), 54 + 1024 + 600);
-  Put32(b, 30, 1);
+  PutLe32(b, 30, 1);
   return b;
 }
 

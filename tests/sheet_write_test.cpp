@@ -16,10 +16,6 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-uint32_t Get32(const Bytes& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
-}
-
 const uint32_t distinctPal[16] = {0xF0F0F0, 0x102030, 0xA0B0C0, 0x00F000, 0x0000F0, 0xF00000,
                                   0x405060, 0x708090, 0xC0C000, 0x00C0C0, 0xC000C0, 0x303030,
                                   0x123456, 0x654321, 0xE0D0C0, 0x000000};
@@ -51,11 +47,11 @@ TEST(Bitmap16, HeaderFields) {
     uint32_t value;
   } fields[] = {{2, 32886}, {6, 0},  {10, 118}, {14, 40}, {18, 256}, {22, 256},
                 {30, 0},    {34, 0}, {38, 0},   {42, 0},  {46, 0},   {50, 0}};
-  for (auto field : fields) EXPECT_EQ(field.value, Get32(f, field.at)) << "byte " << field.at;
+  for (auto field : fields) EXPECT_EQ(field.value, GetLe32(f, field.at)) << "byte " << field.at;
   EXPECT_EQ(1, f[26] | f[27] << 8);
   EXPECT_EQ(4, f[28] | f[29] << 8);
   for (int k = 0; k < 16; k++) {
-    EXPECT_EQ(distinctPal[k], Get32(f, 54 + 4 * k)) << "entry " << k;
+    EXPECT_EQ(distinctPal[k], GetLe32(f, 54 + 4 * k)) << "entry " << k;
   }
 }
 
@@ -72,7 +68,7 @@ TEST(Bitmap16, NibblesFollowThePixelAreaWithoutExchange) {
   ASSERT_EQ(32886u, f.size());
   EXPECT_EQ(0x5A, f[118]);
   EXPECT_EQ(0x09, f[32885]);
-  EXPECT_EQ(Pal[0], Get32(f, 54));
+  EXPECT_EQ(Pal[0], GetLe32(f, 54));
   int wrong = 0;
   for (int i = 0; i < 65536; i++) {
     int nibble = i % 2 ? f[118 + i / 2] & 0xF : f[118 + i / 2] >> 4;

@@ -34,8 +34,6 @@ const char sheetFilter[] = "ビットマップ(*.bmp)|*.bmp|PNG画像(*.png)|*.p
 const char mapFilter[] = "マップデータ（仮）(*.map)|*.map";
 const char cFilter[] = "Ｃソース(*.c)|*.c";
 const char datFilter[] = "キャラクタデータ(*.dat)|*.dat";
-const char openTitle[] = "開くファイル名を指定してください";
-const char saveTitle[] = "保存するファイル名を指定してください";
 
 }  // namespace
 
@@ -203,15 +201,15 @@ TEST(WindowDialogs, TitlesFiltersFixedFieldsAndFourRememberedPaths) {
     std::string initialPath;
     const char* defExt;  // each kind's own extension, added to a bare name
   } steps[] = {
-      {0, idSave, bmp, true, saveTitle, sheetFilter, "", "bmp"},
-      {0, idLoad, "", false, openTitle, sheetFilter, bmp, "bmp"},
-      {0, idCSource, c, true, saveTitle, cFilter, "", "c"},
-      {0, idChrData, dat, true, saveTitle, datFilter, "", "dat"},
-      {1, idSave, map, true, saveTitle, mapFilter, "", "map"},
-      {1, idLoad, "", false, openTitle, mapFilter, map, "map"},
-      {1, idCSource, "", true, saveTitle, cFilter, c, "c"},
-      {0, idChrData, "", true, saveTitle, datFilter, dat, "dat"},
-      {0, idSave, "", true, saveTitle, sheetFilter, bmp, "bmp"},
+      {0, idSave, bmp, true, saveDialogTitle, sheetFilter, "", "bmp"},
+      {0, idLoad, "", false, openDialogTitle, sheetFilter, bmp, "bmp"},
+      {0, idCSource, c, true, saveDialogTitle, cFilter, "", "c"},
+      {0, idChrData, dat, true, saveDialogTitle, datFilter, "", "dat"},
+      {1, idSave, map, true, saveDialogTitle, mapFilter, "", "map"},
+      {1, idLoad, "", false, openDialogTitle, mapFilter, map, "map"},
+      {1, idCSource, "", true, saveDialogTitle, cFilter, c, "c"},
+      {0, idChrData, "", true, saveDialogTitle, datFilter, dat, "dat"},
+      {0, idSave, "", true, saveDialogTitle, sheetFilter, bmp, "bmp"},
   };
   size_t n = 0;
   for (const Step& s : steps) {

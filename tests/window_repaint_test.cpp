@@ -17,6 +17,7 @@
 #include "platform/headless/headless.h"
 #include "tests/fixtures.h"
 #include "tests/window_fixture.h"
+#include "tests/window_helpers.h"
 
 namespace {
 
@@ -38,8 +39,6 @@ void ExpectWholeRepaintChangesNothing() {
   for (size_t i = 0; i < before.size(); i++) differing += before[i] != after[i];
   EXPECT_EQ(differing, 0);
 }
-
-void RunIdle() { ASSERT_TRUE(HeadlessRunUntilIdle()); }
 
 }  // namespace
 
@@ -63,19 +62,19 @@ TEST(WindowRepaint, PaintsHandOverOnlyWhatChanged) {
     StartWindow();
     if (c.mapMode) {
       HeadlessClick(idMap);
-      RunIdle();
+      Dispatch();
     }
     for (int i = 0; i < c.zoomOuts; i++) ZoomCommand(0);
     tool = toolPen;
     brush = 0;
     curColour = Pal[(PalIndexOf(SheetPixel(viewX0, viewY0)) + 1) & 15];
     HeadlessLeftDown(viewAreaX + 40, viewAreaY + 100);
-    RunIdle();
+    Dispatch();
     for (int step = 1; step <= 8; step++) {
       std::vector<uint32_t> sheetBefore(ChrSheet, ChrSheet + sheetWidth * sheetHeight);
       std::vector<uint8_t> mapBefore(std::begin(map_data), std::end(map_data));
       HeadlessMouseMove(viewAreaX + 40 + 9 * step, viewAreaY + 100 + 3 * step);
-      RunIdle();
+      Dispatch();
       // A step that changed the picture pushes its change, one that drew over pixels already in
       // the pen's colour pushes nothing; never more than a small part of the window.
       bool drew = !std::equal(sheetBefore.begin(), sheetBefore.end(), ChrSheet) ||
@@ -85,7 +84,7 @@ TEST(WindowRepaint, PaintsHandOverOnlyWhatChanged) {
       EXPECT_LE(pushed, 10000) << "step " << step;
     }
     HeadlessLeftUp(viewAreaX + 112, viewAreaY + 124);
-    RunIdle();
+    Dispatch();
     ExpectWholeRepaintChangesNothing();
   }
 }
@@ -124,20 +123,20 @@ TEST(WindowRepaint, PenStepsPaintOnlyTheirSpotsYetLeaveTheWholePicture) {
     if (c.grid) HeadlessClick(idGrid);
     for (int i = 0; i < c.viewModes; i++) HeadlessClick(idViewMode);
     if (c.previewTile) HeadlessClick(idAnimAdd);
-    RunIdle();
+    Dispatch();
     tool = toolPen;
     brush = c.brush;
     curColour = Pal[(PalIndexOf(SheetPixel(viewX0, viewY0)) + 5) & 15];
     const int x = viewAreaX + 60, y = viewAreaY + 50;
     HeadlessLeftDown(x, y);
-    RunIdle();
+    Dispatch();
     for (const auto& m : moves) {
       HeadlessMouseMove(x + m[0], y + m[1]);
-      RunIdle();
+      Dispatch();
       EXPECT_LE(HeadlessLastPaintChangedPixels(), 10000) << m[0] << "," << m[1];
     }
     HeadlessLeftUp(x, y);
-    RunIdle();
+    Dispatch();
     ExpectWholeRepaintChangesNothing();
   }
 }
@@ -154,7 +153,7 @@ TEST(WindowRepaint, ManySmallPaintsLeaveTheWholePicture) {
   HeadlessKey(40);
   HeadlessClick(idAnimAdd);
   HeadlessClick(idAnim);
-  RunIdle();
+  Dispatch();
   int code = 0;
   for (int i = 0; i < 40; i++) {
     HeadlessAdvanceClock(37);
@@ -164,7 +163,7 @@ TEST(WindowRepaint, ManySmallPaintsLeaveTheWholePicture) {
   HeadlessMouseMove(viewAreaX + 50, viewAreaY + 60);
   HeadlessClick(idMap);
   HeadlessMouseMove(viewAreaX + 70, viewAreaY + 90);
-  RunIdle();
+  Dispatch();
   ExpectWholeRepaintChangesNothing();
 }
 
@@ -174,7 +173,7 @@ TEST(WindowRepaint, PlaybackRepaintsOnlyWhenThePreviewChanges) {
   HeadlessKey(39);
   HeadlessClick(idAnimAdd);
   HeadlessClick(idAnim);
-  RunIdle();
+  Dispatch();
   int code = 0;
   int paints = HeadlessPaintCount(), steps = 0;
   uint32_t shown = animShown;
@@ -204,7 +203,7 @@ TEST(WindowRepaint, LoopWaitsForTheAnimationsNextStep) {
   StartWindow();
   HeadlessClick(idAnimAdd);
   HeadlessClick(idAnim);
-  RunIdle();
+  Dispatch();
   int code = 0;
   EXPECT_EQ(MessageLoopStep(&code), 0);  // a working step just ran
   uint32_t interval = (uint32_t)animInterval;
@@ -219,7 +218,7 @@ TEST(WindowRepaint, LoopWaitsForTheAnimationsNextStep) {
   // The wait ends at once for a pending message, and after the time on a clock that moves.
   HeadlessKey(73);
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
-  RunIdle();
+  Dispatch();
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT), WAIT_TIMEOUT);
 }
 
@@ -234,7 +233,7 @@ TEST(WindowRepaint, HugeWindowKeepsAFramebufferOfAtMostTheCap) {
     EXPECT_EQ(w->fbHeight, std::min(s[1], framebufferMaxSide));
     EXPECT_EQ(w->framebuffer.size(), (size_t)w->fbWidth * w->fbHeight);
     EXPECT_LE(w->framebuffer.size(), (size_t)framebufferMaxSide * framebufferMaxSide);
-    RunIdle();
+    Dispatch();
     EXPECT_EQ(HeadlessPixel(sheetViewX + 10, sheetViewY + 10), SheetPixel(10, 10));
   }
 }

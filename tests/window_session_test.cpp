@@ -26,8 +26,6 @@ namespace {
 
 std::string Title() { return HeadlessTextOf(HeadlessMainWindow()); }
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
 // A pen dot with the real input at sheet pixel (x, y) of the view (zoom 16, view at (0, 0)), in a
 // palette colour that pixel does not have.
 void DrawDot(int x = 0, int y = 0) {
@@ -181,7 +179,7 @@ TEST(WindowSession, RecoveryCopiesEveryThirtySecondsWhileUnsavedAndGoneAfterTheS
   StartWindow();
   HeadlessAdvanceClock(31000);
   Dispatch();
-  EXPECT_FALSE(Exists(state.recovery + "/sheet.bmp")) << "nothing unsaved, nothing written";
+  EXPECT_FALSE(FileExists(state.recovery + "/sheet.bmp")) << "nothing unsaved, nothing written";
 
   std::string dir = TempDir();
   SaveAs(idSave, dir + "/hero.bmp");
@@ -191,11 +189,11 @@ TEST(WindowSession, RecoveryCopiesEveryThirtySecondsWhileUnsavedAndGoneAfterTheS
   DrawDot(5, 5);
   HeadlessAdvanceClock(29000);
   Dispatch();
-  EXPECT_FALSE(Exists(state.Sheet())) << "not before the interval";
+  EXPECT_FALSE(FileExists(state.Sheet())) << "not before the interval";
   HeadlessAdvanceClock(2000);
   Dispatch();
-  ASSERT_TRUE(Exists(state.Sheet()));
-  EXPECT_FALSE(Exists(state.Map())) << "only what changed";
+  ASSERT_TRUE(FileExists(state.Sheet()));
+  EXPECT_FALSE(FileExists(state.Map())) << "only what changed";
   std::string hero = dir + "/hero.bmp";
   EXPECT_EQ(ReadBytes(state.recovery + "/sheet-name"), std::vector<uint8_t>(hero.begin(), hero.end()));
   // The copy is the sheet as it is now, written as the bitmap writer writes it.
@@ -212,17 +210,17 @@ TEST(WindowSession, RecoveryCopiesEveryThirtySecondsWhileUnsavedAndGoneAfterTheS
   PlaceMapTile();
   HeadlessAdvanceClock(30000);
   Dispatch();
-  EXPECT_TRUE(Exists(state.Map()));
+  EXPECT_TRUE(FileExists(state.Map()));
 
   // Saving the sheet removes its copy; the map's stays until the map is saved.
   SaveAs(idSave, dir + "/hero.bmp");
-  EXPECT_FALSE(Exists(state.Sheet()));
-  EXPECT_TRUE(Exists(state.Map()));
+  EXPECT_FALSE(FileExists(state.Sheet()));
+  EXPECT_TRUE(FileExists(state.Map()));
   HeadlessKey('M');
   Dispatch();
   SaveAs(idSave, dir + "/field.map");
-  EXPECT_FALSE(Exists(state.Map()));
-  EXPECT_FALSE(Exists(state.recovery + "/sheet-name"));
+  EXPECT_FALSE(FileExists(state.Map()));
+  EXPECT_FALSE(FileExists(state.recovery + "/sheet-name"));
   ResetEditorState();
 }
 
@@ -237,8 +235,8 @@ TEST(WindowSession, SessionEndWritesTheCopiesAndTheNextStartRestoresThem) {
   HeadlessEndSession();
   EXPECT_FALSE(HeadlessRunUntilIdle()) << "the session's end closes the window without a question";
   EXPECT_TRUE(HeadlessQuestions().empty());
-  ASSERT_TRUE(Exists(state.Sheet()));
-  ASSERT_TRUE(Exists(state.Map()));
+  ASSERT_TRUE(FileExists(state.Sheet()));
+  ASSERT_TRUE(FileExists(state.Map()));
 
   // The next start: asked, restored; still unsaved, under the sheet's own name.
   StartWindow();
@@ -253,7 +251,7 @@ TEST(WindowSession, SessionEndWritesTheCopiesAndTheNextStartRestoresThem) {
   EXPECT_EQ(MapCell(2, 2), 7);
   EXPECT_EQ(Title(), "*hero.bmp - ドッタリオ");
   EXPECT_STREQ(bmpFileName, (dir + "/hero.bmp").c_str()) << "SAVE offers the sheet's own file";
-  EXPECT_TRUE(Exists(state.Sheet())) << "kept until saved or closed";
+  EXPECT_TRUE(FileExists(state.Sheet())) << "kept until saved or closed";
 
   // Declined at the start after that: the copies go and the start-up sheet stays.
   ResetEditorState();
@@ -263,8 +261,8 @@ TEST(WindowSession, SessionEndWritesTheCopiesAndTheNextStartRestoresThem) {
   Dispatch();
   EXPECT_NE(SheetPixel(2, 3), drawn);
   EXPECT_EQ(Title(), "ドッタリオ");
-  EXPECT_FALSE(Exists(state.Sheet()));
-  EXPECT_FALSE(Exists(state.Map()));
+  EXPECT_FALSE(FileExists(state.Sheet()));
+  EXPECT_FALSE(FileExists(state.Map()));
 
   // No copies, no question; a confirmed close removes them.
   ResetEditorState();
@@ -274,11 +272,11 @@ TEST(WindowSession, SessionEndWritesTheCopiesAndTheNextStartRestoresThem) {
   DrawDot();
   HeadlessAdvanceClock(30000);
   Dispatch();
-  ASSERT_TRUE(Exists(state.Sheet()));
+  ASSERT_TRUE(FileExists(state.Sheet()));
   HeadlessQueueQuestionAnswer(true);
   HeadlessClose();
   EXPECT_FALSE(HeadlessRunUntilIdle());
-  EXPECT_FALSE(Exists(state.Sheet()));
+  EXPECT_FALSE(FileExists(state.Sheet()));
   ResetEditorState();
 }
 
@@ -286,7 +284,7 @@ TEST(WindowSession, RecoveryNeverWritesOverAFileOfTheUser) {
   StateHome state;
   StartWindow();
   // The user saves the sheet as the very file the copy would be (the folder is there from the start).
-  ASSERT_TRUE(Exists(state.recovery));
+  ASSERT_TRUE(FileExists(state.recovery));
   SaveAs(idSave, state.Sheet());
   std::vector<uint8_t> saved = ReadBytes(state.Sheet());
   DrawDot(9, 9);
@@ -313,11 +311,11 @@ TEST(WindowSession, ASecondEditorLeavesTheFirstOnesCopiesAlone) {
   DrawDot();
   HeadlessAdvanceClock(30000);
   Dispatch();
-  EXPECT_FALSE(Exists(state.Sheet()));
+  EXPECT_FALSE(FileExists(state.Sheet()));
   HeadlessQueueQuestionAnswer(true);
   HeadlessClose();
   EXPECT_FALSE(HeadlessRunUntilIdle());
-  EXPECT_TRUE(Exists(state.Map())) << "a close of the second editor removes nothing";
+  EXPECT_TRUE(FileExists(state.Map())) << "a close of the second editor removes nothing";
   close(first);
   ResetEditorState();
 }

@@ -27,17 +27,10 @@ void StartWithFile(const std::string& dir, const std::string& file) {
   HeadlessRunUntilIdle();
 }
 
-std::vector<uint32_t> SheetNow() {
-  std::vector<uint32_t> px(65536);
-  for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) px[y * 256 + x] = SheetPixel(x, y);
-  return px;
-}
-
 // What a start without a file gives: the sheet of the folder's data.bmp, reduced.
 std::vector<uint32_t> SheetOfDataBmp(const std::string& dir) {
   StartWindowIn(dir);
-  return SheetNow();
+  return SheetFromTop();
 }
 
 // What LOAD gives for this file, pressed in a window started in dir (in map mode for a map):
@@ -60,7 +53,7 @@ LoadResult WhatLoadGives(const std::string& dir, const std::string& path, bool i
   HeadlessRunUntilIdle();
   LoadResult r;
   if (!HeadlessMessageBoxes().empty()) r.box = HeadlessMessageBoxes()[0];
-  r.sheet = SheetNow();
+  r.sheet = SheetFromTop();
   return r;
 }
 
@@ -88,8 +81,8 @@ TEST(WindowStartupFile, BitmapsOpenAsTheSheetInPlaceOfDataBmp) {
     ASSERT_TRUE(load.box.text.empty()) << load.box.text;
     StartWithFile(dir, path);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
-    EXPECT_EQ(SheetNow(), load.sheet);
-    EXPECT_NE(SheetNow(), dataSheet);
+    EXPECT_EQ(SheetFromTop(), load.sheet);
+    EXPECT_NE(SheetFromTop(), dataSheet);
     EXPECT_EQ(curColour, SheetPixel(0, 0));
     EXPECT_EQ(mapMode, 0);
     EXPECT_STREQ(bmpFileName, path.c_str());  // the next LOAD and SAVE start from it
@@ -115,7 +108,7 @@ TEST(WindowStartupFile, MapFilesOpenAsTheMapInMapMode) {
     EXPECT_EQ(magZoom, 16);
     for (int y = 0; y < 128; y++)
       for (int x = 0; x < 128; x++) ASSERT_EQ(MapCell(x, y), rows[y * 128 + x]) << x << "," << y;
-    EXPECT_EQ(SheetNow(), dataSheet);  // the sheet is still the starting one
+    EXPECT_EQ(SheetFromTop(), dataSheet);  // the sheet is still the starting one
     EXPECT_STREQ(mapFileName, path.c_str());
     EXPECT_EQ(bmpFileName[0], 0);
     EXPECT_EQ(UnsavedChanges(), 0);
@@ -142,7 +135,7 @@ TEST(WindowStartupFile, UnreadableFilesShowLoadsMessageAndTheStartGoesOn) {
     ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
     EXPECT_EQ(HeadlessMessageBoxes()[0].text, want.text);
     EXPECT_EQ(HeadlessMessageBoxes()[0].title, want.title);
-    EXPECT_EQ(SheetNow(), dataSheet);
+    EXPECT_EQ(SheetFromTop(), dataSheet);
     EXPECT_EQ(mapMode, 0);
     for (int i = 0; i < 16384; i++) ASSERT_EQ(map_data[i], 0) << i;
     EXPECT_EQ(bmpFileName[0], 0);

@@ -24,21 +24,6 @@
 
 namespace {
 
-const char* const saveTitle = "保存するファイル名を指定してください";
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-// StartWithAssets at a device pixel ratio the screen gives.
-AssetRun StartWithAssetsAt(RunningEditor& e, int ratio) {
-  AssetRun run;
-  run.dir = TempDir();
-  CopyAssets(run.dir);
-  run.pal = ColourTable(run.dir + "/data.bmp");
-  run.sheet = DecodeImage(run.dir + "/data.bmp");
-  StartEditorWith(e, run.dir, {}, ratio);
-  return run;
-}
-
 std::string Title(const RunningEditor& e) { return RunCommand("xdotool getwindowname " + e.window); }
 
 struct Area {
@@ -63,9 +48,7 @@ TEST(EndToEndDesktop, AtRatioTwoPixelsAreBlocksTextsAreSharpAndTheLastDeviceColu
   for (int y = 0; y < 453; y++)
     for (int x = 0; x < 632; x++) want[(size_t)y * 632 + x] = HeadlessPixel(x, y);
   std::vector<uint32_t> pal(Pal, Pal + 16);
-  std::vector<uint32_t> sheet(65536);
-  for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) sheet[(size_t)y * 256 + x] = SheetPixel(x, y);
+  std::vector<uint32_t> sheet = SheetFromTop();
   ResetEditorState();
 
   RunningEditor e;
@@ -142,8 +125,8 @@ TEST(EndToEndDesktop, XftDpi192AloneGivesRatioTwo) {
   ASSERT_TRUE(session::SetScreenResources("Xft.dpi:\t192\n"));
   {
     RunningEditor e;
-    AssetRun st = StartWithAssetsAt(e, 2);
-    ASSERT_FALSE(e.window.empty());
+    AssetRun st;
+    ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st, 2));
     Shot s = Capture(e);
     EXPECT_EQ(s.width, 2 * 632);
     EXPECT_EQ(s.height, 2 * 453);
@@ -158,8 +141,8 @@ TEST(EndToEndDesktop, XftDpi192AloneGivesRatioTwo) {
 
 TEST(EndToEndDesktop, EachSaveDialogGivesABareNameItsOwnExtension) {
   RunningEditor e;
-  AssetRun st = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
   struct Step {
     const char* name;
     int x, y;          // the button's middle
@@ -182,25 +165,25 @@ TEST(EndToEndDesktop, EachSaveDialogGivesABareNameItsOwnExtension) {
       SleepMs(200);
     }
     ClickAt(e, step.x, step.y);
-    ASSERT_TRUE(AnswerFileDialog(saveTitle, st.dir + "/tiles"));
+    ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, st.dir + "/tiles"));
     EXPECT_TRUE(WaitForFile(st.dir + "/" + step.file, step.size)) << step.file;
   }
   std::vector<uint8_t> c = ReadBytes(st.dir + "/tiles.c");
   EXPECT_NE(std::string(c.begin(), c.end()).find("cChrBg"), std::string::npos);
   EXPECT_EQ(ReadBytes(st.dir + "/tiles.bmp")[0], 'B') << "the bitmap file holds the bitmap, not C text";
-  EXPECT_FALSE(Exists(st.dir + "/tiles")) << "no file without its extension";
+  EXPECT_FALSE(FileExists(st.dir + "/tiles")) << "no file without its extension";
 }
 
 TEST(EndToEndDesktop, UnsavedWorkSurvivesKillNineAndItsCopyGoesWithTheSave) {
   RunningEditor e;
-  AssetRun st = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
   std::string copy = st.dir + "/state/dottario/sheet.bmp";
   EXPECT_EQ(Title(e), "ドッタリオ");
 
   // Saved as hero.bmp, then one more dot that is never saved.
   ClickAt(e, 144, 433);
-  ASSERT_TRUE(AnswerFileDialog(saveTitle, st.dir + "/hero"));
+  ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, st.dir + "/hero"));
   ASSERT_TRUE(WaitForFile(st.dir + "/hero.bmp", 32886));
   std::vector<uint8_t> hero = ReadBytes(st.dir + "/hero.bmp");
   int row = 0;
@@ -213,8 +196,8 @@ TEST(EndToEndDesktop, UnsavedWorkSurvivesKillNineAndItsCopyGoesWithTheSave) {
   EXPECT_EQ(Title(e), "*hero.bmp - ドッタリオ");
 
   // The copy comes within the thirty seconds; the user's file stays as saved.
-  for (int waited = 0; !Exists(copy) && waited < 40000; waited += 500) SleepMs(500);
-  ASSERT_TRUE(Exists(copy)) << "no recovery copy within 40 s";
+  for (int waited = 0; !FileExists(copy) && waited < 40000; waited += 500) SleepMs(500);
+  ASSERT_TRUE(FileExists(copy)) << "no recovery copy within 40 s";
   EXPECT_EQ(ReadBytes(st.dir + "/hero.bmp"), hero);
   kill(e.pid, SIGKILL);
   StopEditor(e);
@@ -235,10 +218,10 @@ TEST(EndToEndDesktop, UnsavedWorkSurvivesKillNineAndItsCopyGoesWithTheSave) {
   // Ctrl+S saves (under a new name here); the copy is gone.
   // Typed with the real keyboard (XTEST) into the focused main window.
   RunCommand("xdotool windowfocus --sync " + again.window + " 2>/dev/null; xdotool key ctrl+s");
-  ASSERT_TRUE(AnswerFileDialog(saveTitle, st.dir + "/hero2"));
+  ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, st.dir + "/hero2"));
   ASSERT_TRUE(WaitForFile(st.dir + "/hero2.bmp", 32886));
-  for (int waited = 0; Exists(copy) && waited < 3000; waited += 100) SleepMs(100);
-  EXPECT_FALSE(Exists(copy));
+  for (int waited = 0; FileExists(copy) && waited < 3000; waited += 100) SleepMs(100);
+  EXPECT_FALSE(FileExists(copy));
   EXPECT_EQ(Title(again), "hero2.bmp - ドッタリオ");
 
   // A change, then the window's close: asked; Return keeps the window, 終了 ends the program.
@@ -261,8 +244,8 @@ TEST(EndToEndDesktop, UnsavedWorkSurvivesKillNineAndItsCopyGoesWithTheSave) {
 
 TEST(EndToEndDesktop, LeavingMapModeLeavesNoTailOfTheLongerStatusLine) {
   RunningEditor e;
-  StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
+  AssetRun run;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &run));
   // The map form of the mode line is 36 half-width characters (to x 262), the magnifier's 27
   // (to x 199): what lies between is the tail that must go.
   auto tailInk = [](const Shot& s) {

@@ -28,10 +28,8 @@ void Drag(const RunningEditor& e, int ax, int ay, int bx, int by) {
 
 TEST(EndToEndDrawing, LineAndBoxShowInTheSheetAndUndoTakesBackTheBox) {
   RunningEditor e;
-  AssetRun st = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
-  ASSERT_EQ(st.sheet.width, 256);
-  ASSERT_EQ(st.pal.size(), 16u);
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
 
   // Draw in a colour the top-left 16 x 16 block does not hold.
   const int row = 13;

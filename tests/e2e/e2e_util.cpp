@@ -240,15 +240,31 @@ std::vector<uint32_t> ColourTable(const std::string& path) {
   return table;
 }
 
-AssetRun StartWithAssets(RunningEditor& e) {
+int AssetRun::StartIndex() const {
+  int index = 0;
+  for (int k = 0; k < (int)pal.size(); k++)
+    if (pal[k] == sheet.At(0, 0)) index = k;
+  return index;
+}
+
+AssetRun StartWithAssets(RunningEditor& e, int ratio) {
   AssetRun run;
   run.dir = TempDir();
   CopyAssets(run.dir);
   run.pal = ColourTable(run.dir + "/data.bmp");
   run.sheet = DecodeImage(run.dir + "/data.bmp");
-  StartEditor(e, run.dir);
+  StartEditorWith(e, run.dir, {}, ratio);
   return run;
 }
+
+void StartOnAssets(RunningEditor& e, AssetRun* run, int ratio) {
+  *run = StartWithAssets(e, ratio);
+  ASSERT_FALSE(e.window.empty());
+  ASSERT_EQ(run->sheet.width, 256);
+  ASSERT_EQ(run->pal.size(), 16u);
+}
+
+void ClickButton(const RunningEditor& e, int x, int y, int w, int h) { ClickAt(e, x + w / 2, y + h / 2); }
 
 int SheetViewDiffers(const Shot& s, const std::vector<uint32_t>& want, int x0, int x1, int y0, int y1,
                      std::string* report) {

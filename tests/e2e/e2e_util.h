@@ -61,8 +61,18 @@ struct AssetRun {
   std::string dir;
   std::vector<uint32_t> pal;  // the colour table of the 4-bit data.bmp: Pal after start-up
   Shot sheet;                 // data.bmp as ImageMagick reads it, 256 x 256
+  // The current index after start-up: the last palette entry holding the top-left sheet pixel.
+  int StartIndex() const;
 };
-AssetRun StartWithAssets(RunningEditor& e);
+// At a device pixel ratio of ratio, as StartEditorWith.
+AssetRun StartWithAssets(RunningEditor& e, int ratio = 1);
+// StartWithAssets for the tests that work on the start-up sheet, with what they rely on checked:
+// the window appeared, data.bmp read as 256 pixels wide with its 16 colour-table entries. The
+// checks are fatal assertions, so it is called as ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &run)).
+void StartOnAssets(RunningEditor& e, AssetRun* run, int ratio = 1);
+
+// Clicks the middle of a push button given by its box.
+void ClickButton(const RunningEditor& e, int x, int y, int w, int h);
 
 // The sheet view shows sheet pixel (x, y) at client (276 + x, 20 + y).
 const int sheetViewX = 276, sheetViewY = 20;

@@ -49,10 +49,8 @@ std::string Hex(uint32_t v) {
 
 TEST(EndToEndInput, PaletteRowsSelectAndLevelCellsEditTheEntry) {
   RunningEditor e;
-  AssetRun st = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
-  ASSERT_EQ(st.pal.size(), 16u);
-  ASSERT_EQ(st.sheet.width, 256);
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
 
   for (int row : {13, 0, 6, 15}) {
     SCOPED_TRACE("palette row " + std::to_string(row));
@@ -118,13 +116,9 @@ std::set<int> ExpectedGrid(int zoom) {
 
 TEST(EndToEndInput, ZoomButtonsAndKeysChangeTheMagnifierGrid) {
   RunningEditor e;
-  AssetRun st = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
-  ASSERT_EQ(st.pal.size(), 16u);
-  // The current index is the last palette entry holding the top-left sheet pixel.
-  int index = 0;
-  for (int k = 0; k < 16; k++)
-    if (st.pal[k] == st.sheet.At(0, 0)) index = k;
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
+  int index = st.StartIndex();
   uint32_t inverse = 0xFFFFFF - st.pal[index];
 
   Shot s = Capture(e);
@@ -160,8 +154,8 @@ TEST(EndToEndInput, ZoomButtonsAndKeysChangeTheMagnifierGrid) {
 
 TEST(EndToEndInput, PenStrokeKeepsThePointerInsideTheViewArea) {
   RunningEditor e;
-  AssetRun st = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
   int ox, oy;
   WindowOrigin(e, &ox, &oy);
   ASSERT_GE(ox, 0);

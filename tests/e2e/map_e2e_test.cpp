@@ -42,9 +42,8 @@ int MapViewDiffers(const Shot& s, const Shot& sheet, const MapCells& cells, std:
 
 TEST(EndToEndMap, EdgeTilesFromPenAndLineReachTheMapFile) {
   RunningEditor e;
-  AssetRun st = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
-  ASSERT_EQ(st.sheet.width, 256);
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
 
   KeyPress(e, "m");
   // Map mode with the grid on shows the red screen-size guides over the view area.
@@ -99,7 +98,7 @@ TEST(EndToEndMap, EdgeTilesFromPenAndLineReachTheMapFile) {
   // SAVE in map mode: the map save dialog, then 16384 bytes, row by row.
   ClickAt(e, 104 + 40, 420 + 13);
   std::string path = st.dir + "/field.map";
-  ASSERT_TRUE(AnswerFileDialog("保存するファイル名を指定してください", path));
+  ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, path));
   ASSERT_TRUE(WaitForFile(path, 16384));
   std::vector<uint8_t> expected(16384, 0);
   for (const auto& [cell, tile] : want) expected[(size_t)cell.second * 128 + cell.first] = (uint8_t)tile;

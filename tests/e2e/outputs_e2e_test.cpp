@@ -13,11 +13,6 @@
 
 namespace {
 
-const char* saveTitle = "保存するファイル名を指定してください";
-
-// The middle of a push button given by its box.
-void ClickButton(const RunningEditor& e, int x, int y, int w, int h) { ClickAt(e, x + w / 2, y + h / 2); }
-
 // The 64 x 64 frame preview at (330, 378) of a 16 x 16 frame at sheet (x0, y0): each sheet
 // pixel four times across and down.
 std::vector<uint32_t> PreviewOf(const Shot& sheet, int x0, int y0) {
@@ -38,9 +33,8 @@ std::vector<uint32_t> PreviewIn(const Shot& s) {
 
 TEST(EndToEndOutputs, AnimationPlaysTheFramesAdded) {
   RunningEditor e;
-  AssetRun st = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
-  ASSERT_EQ(st.sheet.width, 256);
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
 
   // Three frames of the walker along tile row 0, each taken from the view moved there.
   const int frameX[3] = {128, 144, 160};
@@ -76,19 +70,14 @@ TEST(EndToEndOutputs, AnimationPlaysTheFramesAdded) {
 
 TEST(EndToEndOutputs, CSourceAgreesWithCharacterDataAndBitmapWithTheSheetView) {
   RunningEditor e;
-  AssetRun st = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
-  ASSERT_EQ(st.sheet.width, 256);
-  ASSERT_EQ(st.pal.size(), 16u);
-  // The current index after start-up: the last entry holding the top-left pixel.
-  int index = 0;
-  for (int k = 0; k < 16; k++)
-    if (st.pal[k] == st.sheet.At(0, 0)) index = k;
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
+  int index = st.StartIndex();
 
   // C source through the save dialog.
   ClickButton(e, 570, 430, 60, 20);  // "cｿｰｽ"
   std::string cPath = st.dir + "/sheet.c";
-  ASSERT_TRUE(AnswerFileDialog(saveTitle, cPath));
+  ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, cPath));
   ASSERT_TRUE(WaitForFile(cPath, 0));
   WriteBytes(st.dir + "/dump.c", [] {
     std::string text =
@@ -139,7 +128,7 @@ TEST(EndToEndOutputs, CSourceAgreesWithCharacterDataAndBitmapWithTheSheetView) {
 
   ClickButton(e, 670, 430, 60, 20);  // "データ"
   std::string datPath = st.dir + "/chars.dat";
-  ASSERT_TRUE(AnswerFileDialog(saveTitle, datPath));
+  ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, datPath));
   ASSERT_TRUE(WaitForFile(datPath, 16384));
   std::vector<uint8_t> dat = ReadBytes(datPath);
   EXPECT_EQ(dat, chr) << "the data file and cChrBg differ";
@@ -158,7 +147,7 @@ TEST(EndToEndOutputs, CSourceAgreesWithCharacterDataAndBitmapWithTheSheetView) {
   // SAVE in sheet mode: the 16-colour bitmap, read back by ImageMagick, is the sheet on screen.
   ClickButton(e, 104, 420, 80, 26);
   std::string bmpPath = st.dir + "/out.bmp";
-  ASSERT_TRUE(AnswerFileDialog(saveTitle, bmpPath));
+  ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, bmpPath));
   ASSERT_TRUE(WaitForFile(bmpPath, 32886));
   Shot file = DecodeImage(bmpPath);
   ASSERT_EQ(file.width, 256);

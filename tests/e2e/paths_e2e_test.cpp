@@ -11,8 +11,8 @@
 
 TEST(EndToEndPaths, DroppedShiftJisNameOpens) {
   RunningEditor e;
-  AssetRun run = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
+  AssetRun run;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &run));
   // "ドット絵.bmp" in Shift_JIS: not valid UTF-8.
   std::string path = run.dir + "/\x83\x68\x83\x62\x83\x67\x8A\x47.bmp";
   const uint32_t colour = 0xA05030;
@@ -26,13 +26,13 @@ TEST(EndToEndPaths, DroppedShiftJisNameOpens) {
 
 TEST(EndToEndPaths, LoadOpensAShiftJisNameTypedAsTheDialogShowsIt) {
   RunningEditor e;
-  AssetRun run = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
+  AssetRun run;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &run));
   const uint32_t colour = 0x3050A0;
   WriteBytes(run.dir + "/\x83\x68\x83\x62\x83\x67\x8A\x47.bmp",
              MakeBmp(4, 256, 256, [](int, int) { return 1u; }, {0x000000, colour}));
   ClickAt(e, 184 + 40, 420 + 13);  // LOAD; the dialog opens in the working folder
-  ASSERT_TRUE(AnswerFileDialog("開くファイル名を指定してください", "ドット絵.bmp"));
+  ASSERT_TRUE(AnswerFileDialog(openDialogTitle, "ドット絵.bmp"));
   Shot s = WaitForShot(e, [&](const Shot& shot) { return shot.Get(sheetViewX + 200, sheetViewY + 200) == colour; });
   EXPECT_EQ(s.Get(sheetViewX + 200, sheetViewY + 200), colour) << "the loaded sheet is not shown";
 }
@@ -41,8 +41,8 @@ TEST(EndToEndPaths, LoadOpensAShiftJisNameTypedAsTheDialogShowsIt) {
 // (sheet.bmp here). The drop is refused with a message and the sheet stays as it was.
 TEST(EndToEndPaths, DroppedNameWithAnEncodedNulIsRefusedWithAMessage) {
   RunningEditor e;
-  AssetRun run = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
+  AssetRun run;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &run));
   const uint32_t colour = 0x30A050;
   WriteBytes(run.dir + "/sheet.bmp", MakeBmp(4, 256, 256, [](int, int) { return 1u; }, {0x000000, colour}));
   Shot before = Capture(e);

@@ -14,10 +14,6 @@
 
 namespace {
 
-const char* saveTitle = "保存するファイル名を指定してください";
-const char* openTitle = "開くファイル名を指定してください";
-
-void ClickButton(const RunningEditor& e, int x, int y, int w, int h) { ClickAt(e, x + w / 2, y + h / 2); }
 void Save(const RunningEditor& e) { ClickButton(e, 104, 420, 80, 26); }
 void Load(const RunningEditor& e) { ClickButton(e, 184, 420, 80, 26); }
 
@@ -27,11 +23,8 @@ std::vector<uint32_t> SheetOf(const std::string& path, bool png) {
   ResetSheetState();
   MakeBlankSheet(256, 256);
   Report r = png ? LoadPngFile(path.c_str()) : LoadBitmapFile(path.c_str(), 1);
-  std::vector<uint32_t> px;
-  if (r.result != 1) return px;
-  for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) px.push_back(SheetPixel(x, y));
-  return px;
+  if (r.result != 1) return {};
+  return SheetFromTop();
 }
 
 // Waits until the sheet view shows want (the view rectangle at the top-left tile).
@@ -44,16 +37,15 @@ bool Shows(const RunningEditor& e, const std::vector<uint32_t>& want, std::strin
 
 TEST(EndToEndPng, SaveLoadAndDropOfPngSheets) {
   RunningEditor e;
-  AssetRun st = StartWithAssets(e);
-  ASSERT_FALSE(e.window.empty());
-  ASSERT_EQ(st.sheet.width, 256);
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
 
   // SAVE under a name ending in .png: the bytes the sheet layer writes for the start-up sheet,
   // which ImageMagick sees as a 256 x 256 palette image of 4 bits and reads as the sheet on
   // screen. (A bare name with the PNG filter chosen is the Qt dialog test's case.)
   Save(e);
   std::string saved = st.dir + "/saved.png";
-  ASSERT_TRUE(AnswerFileDialog(saveTitle, saved));
+  ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, saved));
   ASSERT_TRUE(WaitForFile(saved, 0));
   std::vector<uint8_t> bytes = ReadBytes(saved);
   ASSERT_FALSE(SheetOf(st.dir + "/data.bmp", false).empty());
@@ -78,7 +70,7 @@ TEST(EndToEndPng, SaveLoadAndDropOfPngSheets) {
   std::vector<uint32_t> rgbSheet = SheetOf(rgb, true);
   ASSERT_EQ(rgbSheet.size(), 65536u);
   Load(e);
-  ASSERT_TRUE(AnswerFileDialog(openTitle, rgb));
+  ASSERT_TRUE(AnswerFileDialog(openDialogTitle, rgb));
   report.clear();
   EXPECT_TRUE(Shows(e, rgbSheet, &report)) << "after LOAD\n" << report;
 
@@ -96,7 +88,7 @@ TEST(EndToEndPng, SaveLoadAndDropOfPngSheets) {
   // And SAVE of what was dropped gives the same colours back.
   Save(e);
   std::string again = st.dir + "/again.png";
-  ASSERT_TRUE(AnswerFileDialog(saveTitle, again));
+  ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, again));
   ASSERT_TRUE(WaitForFile(again, 0));
   EXPECT_EQ(SheetOf(again, true), bandSheet);
 }

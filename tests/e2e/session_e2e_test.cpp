@@ -28,9 +28,6 @@
 
 namespace {
 
-const char* const saveTitle = "保存するファイル名を指定してください";
-const char* const openTitle = "開くファイル名を指定してください";
-
 struct Point {
   int x, y;
 };
@@ -224,7 +221,7 @@ struct Session {
 
   // A save through its dialog: the real program's file must equal the replay's.
   void SaveAs(const std::string& what, int id, const std::string& name) {
-    Dialog(what, id, saveTitle, name);
+    Dialog(what, id, saveDialogTitle, name);
     if (broken) return;
     std::vector<uint8_t> want = ReadBytes(Replay(name));
     if (want.empty()) {
@@ -387,15 +384,13 @@ TEST(SessionEndToEnd, AWholeSessionOfDrawingMappingSavingAndLoading) {
     for (const auto& k : known) EXPECT_EQ(file[k.y * 128 + k.x], k.tile) << "map cell " << k.x << "," << k.y;
   }
   s.Button("undo the map fill", idUndo);
-  s.Dialog("load the map back", idLoad, openTitle, mapName);
+  s.Dialog("load the map back", idLoad, openDialogTitle, mapName);
   s.SaveAs("export C source", idCSource, "session.c");
   s.SaveAs("export character data", idChrData, "session.dat");
   int exportedIndex = curIndex;
   s.Key("sheet mode", "m", 77);
   s.SaveAs("save the bitmap", idSave, "session.bmp");
-  std::vector<uint32_t> savedSheet(65536);
-  for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) savedSheet[y * 256 + x] = SheetPixel(x, y);
+  std::vector<uint32_t> savedSheet = SheetFromTop();
   int viewLeft = viewX0, viewRight = viewX1, viewTop = viewY0, viewBottom = viewY1;
   auto sheetViewShowsSavedSheet = [&](const char* what) {
     if (s.broken) return;
@@ -406,7 +401,7 @@ TEST(SessionEndToEnd, AWholeSessionOfDrawingMappingSavingAndLoading) {
   // ---- the bitmap read back: by LOAD after a change, and by a drop after another ----
   s.Press("filled box: tool", ToolCell(2));
   s.Drag("cover the view", {Cell(0, 0), Cell(15, 15)});
-  s.Dialog("load the bitmap back", idLoad, openTitle, "session.bmp");
+  s.Dialog("load the bitmap back", idLoad, openDialogTitle, "session.bmp");
   sheetViewShowsSavedSheet("loaded");
   s.Press("colour 3", PaletteRow(3));
   s.Drag("cover the view again", {Cell(0, 0), Cell(15, 15)});

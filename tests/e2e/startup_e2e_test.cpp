@@ -15,9 +15,7 @@ TEST(EndToEndStartup, WindowShowsTheReducedSheetAndToolStrip) {
   std::string dir = MakeStartupDir();
   // What the reduction gives, computed by the editor's own code on the headless backend.
   StartWindowIn(dir);
-  std::vector<uint32_t> sheet(65536);
-  for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) sheet[y * 256 + x] = SheetPixel(x, y);
+  std::vector<uint32_t> sheet = SheetFromTop();
   int stripWidth = DibInfo(toolStripBlock)->bmiHeader.biWidth;
   std::vector<uint32_t> strip(319 * 31);
   for (int y = 0; y < 31; y++)
