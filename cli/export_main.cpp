@@ -4,17 +4,17 @@
 //
 // The program sets up the same state the window has after LOAD of the sheet (LoadSheetFile, then
 // the colour of the top-left pixel picked as the window does), after LOAD of the map in map mode
-// (ReadMapFile) and after a click on palette row N (SelectPalRow), and calls the very writers of
-// the window's SAVE, cｿｰｽ and データ commands. It links only the layers below the window.
+// (ReadMapFile) and after a click on palette row N (SelectPalRow), and builds every output with
+// the very encoders of the writers of the window's SAVE, cｿｰｽ and データ commands. It links only
+// the layers below the window.
 //
-// All or nothing: every output is first written whole, by its writer, to a temporary file beside
-// the file it replaces (a symbolic link followed to its target, as the window's writers do);
-// only when all of them are written are they moved into place, each by an atomic exchange with
-// the file it replaces, and a failure on the way exchanges back what was already placed. So an
-// error leaves every target as it was. A file that the window writes in place (one with other
-// hard links, or an owner this process cannot give back) is written last, by the window's own
-// file writer.
-#include <fcntl.h>
+// All or nothing: the outputs, all built in memory first, are written by the file layer in one
+// call (WriteFilesTogether): each one whole to a temporary file beside the file it replaces (a
+// symbolic link followed to its target, as the window's writers do), and only when all of them
+// are written are they moved into place, each by an atomic exchange with the file it replaces; a
+// failure on the way exchanges back what was already placed. So an error leaves every target as
+// it was. A file that the window writes in place (one with other hard links, or an owner this
+// process cannot give back) is written last, by the window's own file writer.
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -58,18 +58,6 @@ static int OutputKind(const char* path) {
   if (strcasecmp(dot, ".png") == 0) return outPng;
   if (strcasecmp(dot, ".map") == 0) return outMapFile;
   return outUnknown;
-}
-
-// The window's writer of each kind, with the state it has now.
-static Report WriteKind(int kind, const char* path) {
-  switch (kind) {
-    case outCSource: return WriteCSource(path);
-    case outChrData: return WriteChrData(path);
-    case outBitmap: return SaveBitmap16(path, chrSheetBlock);
-    case outPng: return SavePng16(path, chrSheetBlock);
-    case outMapFile: return WriteMapFile(path);
-  }
-  return Refused(faultWrite);
 }
 
 static int WriteFaultOf(int kind) { return kind == outCSource ? faultCSourceWrite : faultWrite; }
@@ -125,18 +113,9 @@ static void FileError(const char* path, const Report& report) {
 struct Output {
   const char* path;
   int kind;
-  std::string target;  // the file path names, its symbolic links followed
-  std::string temp;    // the written temporary file beside the target; empty when none
-  int inPlace;         // the window writes this file in place: placed last, by WriteFileAtomic
-  int placed;          // how it was moved into place, one of the placed... names below
-};
-
-enum {
-  placedNot = 0,
-  placedExchanged,  // exchanged with the target it replaces, whose old content is now at temp
-  placedNew,        // renamed to a name that did not exist
-  placedForGood,    // written where it cannot be put back: renamed over the target where no
-                    // exchange is offered, or written in place
+  std::string text;  // the bytes of a .c, .dat or .map output
+  uint8_t* file;     // the bytes of a .bmp or .png output, taken with malloc
+  size_t fileSize;
 };
 
 struct Command {
@@ -228,7 +207,7 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
       }
       if (name == "-o") {
         if (!*value) return UsageError("option '-o' needs a file name");
-        cmd->outputs.push_back({value, OutputKind(value), "", "", 0, placedNot});
+        cmd->outputs.push_back({value, OutputKind(value), "", nullptr, 0});
       } else if (name == "--map") {
         if (cmd->map) return UsageError("option '--map' given twice");
         if (!*value) return UsageError("option '--map' needs a file name");
@@ -256,110 +235,53 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
   return -1;
 }
 
-// ---- placing the outputs -------------------------------------------------------------------------
+// ---- writing the outputs -------------------------------------------------------------------------
 
-// Writes one output to a new temporary file beside the file it replaces, staged by the window's
-// own file layer: the same refusals (a target that is no regular file, a read-only file, a file
-// this process may not write, a folder that does not exist) and the permission bits, owner and
-// group the file keeps. All or nothing needs that temporary file: a folder that takes none is
-// refused, where the window would write the file in place.
-static Report WriteTemporary(Output* o) {
-  int fault = WriteFaultOf(o->kind);
-  StagedWrite s;
-  if (!StageWrite(o->path, &s)) return Refused(fault, errno);
-  o->target = s.target;
-  if (s.fd < 0) return Refused(fault, s.tempCause);
-  close(s.fd);
-  o->temp = s.temp;
-  o->inPlace = s.inPlace;
-  Report r = WriteKind(o->kind, o->temp.c_str());
-  return r.result == 1 ? Done() : r;
-}
-
-// Exchanges two names atomically; 0 done, -1 failed or not offered by the filesystem.
-static int ExchangeNames(const char* a, const char* b) {
-#ifdef RENAME_EXCHANGE
-  return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
-#else
-  (void)a;
-  (void)b;
-  errno = EINVAL;
-  return -1;
-#endif
-}
-
-// Moves one written temporary file into place. A replaced target's old content stays at the
-// temporary name until every output is placed, so that it can be put back. A file the window
-// writes in place is handed to the window's file writer with the written bytes.
-static int Place(Output* o) {
-  const char* target = o->target.c_str();
-  if (o->inPlace) {
-    uint8_t* data = nullptr;
-    size_t size = 0;
-    int read = ReadFileBlock(o->temp.c_str(), (size_t)1 << 30, &data, &size);
-    int written = read == 1 && WriteFileAtomic(target, data, size) == 1;
-    int cause = errno;
-    free(data);
-    if (!written) {
-      errno = cause;
-      return -1;
-    }
-    unlink(o->temp.c_str());
-    o->temp.clear();
-    o->placed = placedForGood;
-    return 0;
+// Builds one output's bytes in memory with the encoder of the window's writer of its kind, with
+// the state it has now.
+static Report Encode(Output* o) {
+  switch (o->kind) {
+    case outCSource: EncodeCSource(&o->text); return Done();
+    case outChrData:
+      o->text.resize(chrDataSize);
+      EncodeChrData((uint8_t*)o->text.data());
+      return Done();
+    case outMapFile:
+      o->text.resize(mapFileBytes);
+      EncodeMapFile((uint8_t*)o->text.data());
+      return Done();
+    case outBitmap: return EncodeBitmap16(chrSheetBlock, &o->file, &o->fileSize);
+    case outPng: return EncodePng16(chrSheetBlock, &o->file, &o->fileSize);
   }
-  struct stat st;
-  int existed = lstat(target, &st) == 0;
-  if (existed) {
-    if (ExchangeNames(o->temp.c_str(), target) == 0) {
-      o->placed = placedExchanged;
-      return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-  }
-  if (rename(o->temp.c_str(), target) != 0) return -1;
-  o->temp.clear();
-  o->placed = existed ? placedForGood : placedNew;
-  return 0;
+  return Refused(faultWrite);
 }
 
-// Puts back what was placed (newest first) and removes every temporary file.
-static void Undo(std::vector<Output>& outputs) {
-  for (size_t k = outputs.size(); k-- > 0;) {
-    Output& o = outputs[k];
-    if (o.placed == placedExchanged) ExchangeNames(o.temp.c_str(), o.target.c_str());
-    if (o.placed == placedNew) unlink(o.target.c_str());
-    o.placed = placedNot;
-    if (!o.temp.empty()) unlink(o.temp.c_str());
-    o.temp.clear();
-  }
-}
-
+// Builds every output, then writes them all or nothing.
 static int WriteAll(std::vector<Output>& outputs) {
+  int status = exitDone;
   for (Output& o : outputs) {
-    Report r = WriteTemporary(&o);
+    Report r = Encode(&o);
     if (r.result != 1) {
       FileError(o.path, r);
-      Undo(outputs);
-      return exitFailed;
+      status = exitFailed;
+      break;
     }
   }
-  // Those that can be put back first, those written in place last.
-  for (int inPlace = 0; inPlace < 2; inPlace++) {
-    for (Output& o : outputs) {
-      if (o.inPlace != inPlace) continue;
-      if (Place(&o) != 0) {
-        FileError(o.path, Refused(WriteFaultOf(o.kind), errno));
-        Undo(outputs);
-        return exitFailed;
-      }
+  if (status == exitDone) {
+    std::vector<FileContent> files;
+    for (const Output& o : outputs) {
+      if (o.file) files.push_back({o.path, o.file, o.fileSize});
+      else files.push_back({o.path, o.text.data(), o.text.size()});
+    }
+    int failed = WriteFilesTogether(files.data(), (int)files.size());
+    if (failed >= 0) {
+      const Output& o = outputs[(size_t)failed];
+      FileError(o.path, Refused(WriteFaultOf(o.kind), errno));
+      status = exitFailed;
     }
   }
-  // Every output is in place: the replaced contents go.
-  for (Output& o : outputs)
-    if (!o.temp.empty()) unlink(o.temp.c_str());
-  return exitDone;
+  for (Output& o : outputs) free(o.file);
+  return status;
 }
 
 // ---- memory --------------------------------------------------------------------------------------

@@ -5,8 +5,6 @@
 #include "export/export.h"
 #include "sheet/sheet.h"
 
-const int chrDataSize = 16384;  // 128 tiles of 128 bytes
-
 // Exchanged index of sheet pixel (x, y); a pixel equal to no entry, or outside the sheet, is 0.
 static int DataNibble(int x, int y) {
   if (!ChrSheet || x >= sheetWidth || y >= sheetHeight) return 0;
@@ -14,8 +12,7 @@ static int DataNibble(int x, int y) {
   return d < 0 ? 0 : d;
 }
 
-Report WriteChrData(const char* path) {
-  static uint8_t block[chrDataSize];
+void EncodeChrData(uint8_t* block) {
   int o = 0;
   // Tiles down each tile column; in a tile the four 8 x 8 blocks, each row by row.
   for (int tx = 0; tx < 128; tx += 16)
@@ -25,6 +22,10 @@ Report WriteChrData(const char* path) {
           for (int y = by; y < by + 8; y++)
             for (int x = bx; x < bx + 8; x += 2)
               block[o++] = (uint8_t)(DataNibble(x, y) * 16 + DataNibble(x + 1, y));
+}
 
+Report WriteChrData(const char* path) {
+  static uint8_t block[chrDataSize];
+  EncodeChrData(block);
   return WriteOutput(path, block, sizeof block, faultWrite);
 }

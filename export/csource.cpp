@@ -31,13 +31,10 @@ static void PutMapValue(std::string& out, uint8_t t) {
   out += hexDigits[t & 0xF];
 }
 
-Report WriteCSource(const char* path) {
-  // A failed write changes nothing, so what the build below overwrites is kept until it succeeds.
-  int32_t oldGridOn = gridOn;
-  std::string oldText(textBuf, strnlen(textBuf, textBufSize - 1));
-
+void EncodeCSource(std::string* text) {
+  std::string& out = *text;
   gridOn = 1;  // the grid on for the next rendering, and no palette list in the tile texts
-  std::string out;
+  out.clear();
   out.reserve(180000);
   PutLine(out, "char cChrBg[]={");
   for (int tx = 0; tx < 128; tx += 16) {
@@ -64,7 +61,15 @@ Report WriteCSource(const char* path) {
     }
   }
   PutLine(out, "};");
+}
 
+Report WriteCSource(const char* path) {
+  // A failed write changes nothing, so what the build overwrites is kept until it succeeds.
+  int32_t oldGridOn = gridOn;
+  std::string oldText(textBuf, strnlen(textBuf, textBufSize - 1));
+
+  std::string out;
+  EncodeCSource(&out);
   Report written = WriteOutput(path, out.data(), out.size(), faultCSourceWrite);
   if (written.result != 1) {
     gridOn = oldGridOn;

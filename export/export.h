@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "state/report.h"
 #include "state/state.h"
@@ -30,5 +31,12 @@ char* PutPalList(char* out);
 
 Report WriteCSource(const char* path);  // result 1 written, -1 failed
 Report WriteChrData(const char* path);  // result 1 written, 0 failed
+
+// The bytes those two write, built in memory. EncodeCSource sets gridOn to 1 and leaves in
+// textBuf what it built last, as every C source export does (WriteCSource gives both back when
+// the write fails). EncodeChrData fills chrDataSize bytes at block.
+const int chrDataSize = 16384;  // 128 tiles of 128 bytes
+void EncodeCSource(std::string* text);
+void EncodeChrData(uint8_t* block);
 
 void ResetExportState();                // the text buffer emptied

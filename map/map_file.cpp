@@ -5,12 +5,14 @@
 #include "map/map.h"
 #include "platform/files.h"
 
-const size_t mapFileBytes = 16384;
+void EncodeMapFile(uint8_t* block) {
+  for (int y = 0; y < mapSide; y++)
+    for (int x = 0; x < mapSide; x++) block[y * mapSide + x] = MapCell(x, y);
+}
 
 Report WriteMapFile(const char* path) {
   uint8_t block[mapFileBytes];
-  for (int y = 0; y < mapSide; y++)
-    for (int x = 0; x < mapSide; x++) block[y * mapSide + x] = MapCell(x, y);
+  EncodeMapFile(block);
   return WriteOutput(path, block, sizeof block, faultWrite);
 }
 

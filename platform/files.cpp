@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #ifdef DOTTARIO_TEST_SEAMS
 long long writeFailAfterBytes = -1;
@@ -296,6 +298,20 @@ void DropStaged(StagedWrite* s) {
   s->temp.clear();
 }
 
+// Writes the bytes to a staged temporary file and flushes them; the descriptor is closed either
+// way, the temporary file stays. Returns false with errno.
+static bool WriteStaged(StagedWrite* s, const uint8_t* data, size_t size) {
+  bool ok = WriteAll(s->fd, data, size) && fsync(s->fd) == 0;
+  int cause = errno;
+  if (close(s->fd) != 0 && ok) {
+    ok = false;
+    cause = errno;
+  }
+  s->fd = -1;
+  errno = cause;
+  return ok;
+}
+
 int WriteFileAtomic(const char* path, const void* data, size_t size) {
   const uint8_t* bytes = (const uint8_t*)data;
   StagedWrite s;
@@ -304,13 +320,8 @@ int WriteFileAtomic(const char* path, const void* data, size_t size) {
     DropStaged(&s);
     return WriteInPlace(s.target, bytes, size) ? 1 : 0;
   }
-  bool ok = WriteAll(s.fd, bytes, size) && fsync(s.fd) == 0;
+  bool ok = WriteStaged(&s, bytes, size);
   int cause = errno;
-  if (close(s.fd) != 0 && ok) {
-    ok = false;
-    cause = errno;
-  }
-  s.fd = -1;
   if (ok && rename(s.temp.c_str(), s.target.c_str()) != 0) {
     ok = false;
     cause = errno;
@@ -327,6 +338,111 @@ int WriteFileAtomic(const char* path, const void* data, size_t size) {
   }
   SyncFolder(FolderOf(s.target));
   return 1;
+}
+
+// ---- several files together --------------------------------------------------------------------
+
+// How a file of WriteFilesTogether was placed, so that a later failure can put it back.
+enum {
+  placedNot = 0,
+  placedExchanged,  // exchanged with the file it replaces, whose old content is now at the temporary name
+  placedNew,        // renamed to a name that did not exist
+  placedForGood,    // where it cannot be put back: renamed over a file where no exchange is offered,
+                    // or written in place
+};
+
+struct Together {
+  StagedWrite staged;
+  int placed = placedNot;
+};
+
+// Exchanges two names atomically; 0 done, -1 failed or not offered by the filesystem.
+static int ExchangeNames(const char* a, const char* b) {
+#ifdef RENAME_EXCHANGE
+  return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
+#else
+  (void)a;
+  (void)b;
+  errno = EINVAL;
+  return -1;
+#endif
+}
+
+// Stages one file and writes its bytes to the temporary file. Returns false with errno.
+static bool StageTogether(const FileContent& f, Together* t) {
+  if (!StageWrite(f.path, &t->staged)) return false;
+  if (t->staged.fd < 0) {
+    errno = t->staged.tempCause;
+    return false;
+  }
+  return WriteStaged(&t->staged, (const uint8_t*)f.data, f.size);
+}
+
+// Moves one written temporary file into place. A replaced file's old content stays at the
+// temporary name until every file is placed, so that it can be put back. A file written in place
+// is handed to WriteFileAtomic with its bytes. Returns false with errno.
+static bool PlaceTogether(const FileContent& f, Together* t) {
+  StagedWrite* s = &t->staged;
+  const char* target = s->target.c_str();
+  if (s->inPlace) {
+    if (WriteFileAtomic(target, f.data, f.size) != 1) return false;
+    DropStaged(s);
+    t->placed = placedForGood;
+    return true;
+  }
+  struct stat st;
+  bool existed = lstat(target, &st) == 0;
+  if (existed) {
+    if (ExchangeNames(s->temp.c_str(), target) == 0) {
+      t->placed = placedExchanged;
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  }
+  if (rename(s->temp.c_str(), target) != 0) return false;
+  s->temp.clear();
+  t->placed = existed ? placedForGood : placedNew;
+  return true;
+}
+
+// Puts back what was placed (newest first) and removes every temporary file.
+static void PutBack(std::vector<Together>& all) {
+  for (size_t k = all.size(); k-- > 0;) {
+    Together& t = all[k];
+    if (t.placed == placedExchanged) ExchangeNames(t.staged.temp.c_str(), t.staged.target.c_str());
+    if (t.placed == placedNew) unlink(t.staged.target.c_str());
+    t.placed = placedNot;
+    DropStaged(&t.staged);
+  }
+}
+
+int WriteFilesTogether(const FileContent* files, int count) {
+  std::vector<Together> all(count > 0 ? (size_t)count : 0);
+  int failed = -1;
+  for (int k = 0; k < count && failed < 0; k++)
+    if (!StageTogether(files[k], &all[k])) failed = k;
+  // Those that can be put back first, those written in place last.
+  for (int inPlace = 0; inPlace < 2 && failed < 0; inPlace++)
+    for (int k = 0; k < count && failed < 0; k++)
+      if (all[k].staged.inPlace == (inPlace == 1) && !PlaceTogether(files[k], &all[k])) failed = k;
+  if (failed >= 0) {
+    int cause = errno;
+    PutBack(all);
+    errno = cause;
+    return failed;
+  }
+  // Every file is in place: the folders' new entries are flushed (a file written in place made
+  // none), then the replaced contents go.
+  std::vector<std::string> flushed;
+  for (const Together& t : all) {
+    if (t.staged.inPlace) continue;
+    std::string folder = FolderOf(t.staged.target);
+    if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
+    SyncFolder(folder);
+    flushed.push_back(folder);
+  }
+  for (Together& t : all) DropStaged(&t.staged);
+  return -1;
 }
 
 // ---- names as they show -------------------------------------------------------------------------

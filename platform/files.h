@@ -56,6 +56,26 @@ int StageWrite(const char* path, StagedWrite* s);
 // Closes and removes a staged temporary file.
 void DropStaged(StagedWrite* s);
 
+// One file's whole new content, for WriteFilesTogether.
+struct FileContent {
+  const char* path;
+  const void* data;
+  size_t size;
+};
+// Writes count files all or nothing, each named once. Every file is staged first (StageWrite:
+// links followed, the same refusals, a temporary file with the file's permission bits, owner and
+// group) and its bytes written and flushed to its temporary file; a folder that takes no
+// temporary file is refused, because a file written in place before all are written could not
+// be put back. Only when every file is written are they placed: each by an atomic exchange with
+// the file it replaces (whose old content stays at the temporary name until the end), by a
+// rename where the file is new or the filesystem offers no exchange, and last those that must be
+// written in place (other names link to them, or the owner or group cannot be given back), by
+// WriteFileAtomic. A failure on the way puts back what was placed, newest first, and removes
+// every temporary file. Result: -1 all written; otherwise the index of the file that failed,
+// errno saying why, and every file as it was but one already renamed over where the filesystem
+// offers no exchange, or written in place before the failure.
+int WriteFilesTogether(const FileContent* files, int count);
+
 // Follows symbolic links from path to the name of the file itself, which need not exist yet
 // (a dangling link names the file to create): the file WriteFileAtomic writes. Returns false with
 // errno on a loop or a bad link.

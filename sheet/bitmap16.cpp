@@ -20,7 +20,9 @@ static void Put32(uint8_t* p, uint32_t v) {
 
 static Report WriteFailed() { return Refused(faultWrite); }
 
-Report SaveBitmap16(const char* path, uint8_t* sheetBlock) {
+Report EncodeBitmap16(uint8_t* sheetBlock, uint8_t** fileBlock, size_t* size) {
+  *fileBlock = nullptr;
+  *size = 0;
   if (!sheetBlock) return WriteFailed();
   const BITMAPINFOHEADER* h = &DibInfo(sheetBlock)->bmiHeader;
   int32_t w = h->biWidth, ht = h->biHeight;
@@ -59,6 +61,16 @@ Report SaveBitmap16(const char* path, uint8_t* sheetBlock) {
     }
   }
 
+  *fileBlock = file;
+  *size = fileSize;
+  return Done();
+}
+
+Report SaveBitmap16(const char* path, uint8_t* sheetBlock) {
+  uint8_t* file;
+  size_t fileSize;
+  Report encoded = EncodeBitmap16(sheetBlock, &file, &fileSize);
+  if (encoded.result != 1) return encoded;
   Report written = WriteOutput(path, file, fileSize, faultWrite);
   free(file);
   return written;

@@ -268,7 +268,9 @@ static int EncodePng(PngSink* sink, uint8_t* const* rows, int width, int height)
   return 1;
 }
 
-Report SavePng16(const char* path, uint8_t* sheetBlock) {
+Report EncodePng16(uint8_t* sheetBlock, uint8_t** fileBlock, size_t* size) {
+  *fileBlock = nullptr;
+  *size = 0;
   if (!sheetBlock) return Refused(faultWrite);
   const BITMAPINFOHEADER* h = &DibInfo(sheetBlock)->bmiHeader;
   int32_t w = h->biWidth, ht = h->biHeight;
@@ -300,8 +302,18 @@ Report SavePng16(const char* path, uint8_t* sheetBlock) {
     free(sink.data);
     return Refused(faultWrite);
   }
-  Report written = WriteOutput(path, sink.data, sink.size, faultWrite);
-  free(sink.data);
+  *fileBlock = sink.data;
+  *size = sink.size;
+  return Done();
+}
+
+Report SavePng16(const char* path, uint8_t* sheetBlock) {
+  uint8_t* file;
+  size_t fileSize;
+  Report encoded = EncodePng16(sheetBlock, &file, &fileSize);
+  if (encoded.result != 1) return encoded;
+  Report written = WriteOutput(path, file, fileSize, faultWrite);
+  free(file);
   return written;
 }
 

@@ -83,6 +83,10 @@ void TakePicture(uint8_t* block, int width, int height, const uint32_t* keptTabl
 // ---- 16-colour bitmap writing ------------------------------------------------------------------
 
 Report SaveBitmap16(const char* path, uint8_t* sheetBlock);  // result 1 written, 0 failed
+// The file SaveBitmap16 writes, built in memory: *fileBlock taken with malloc (free it with free)
+// of *size bytes. Result 1 built, 0 failed (no sheet block, no pixels or more than 65536, no
+// memory) with nothing taken.
+Report EncodeBitmap16(uint8_t* sheetBlock, uint8_t** fileBlock, size_t* size);
 
 // ---- PNG sheets --------------------------------------------------------------------------------
 // A PNG is read as the bitmap of the same pixels: indexed of 1, 2 or 4 bits keeps its palette as
@@ -97,6 +101,8 @@ Report LoadPngBytes(const uint8_t* data, size_t size);
 // The sheet as a 4-bit indexed PNG: PLTE of Pal in its own order, the indices of SaveBitmap16,
 // no interlace, built whole in memory and written atomically. Result 1 written, 0 failed.
 Report SavePng16(const char* path, uint8_t* sheetBlock);
+// The file SavePng16 writes, built in memory as EncodeBitmap16 builds its own.
+Report EncodePng16(uint8_t* sheetBlock, uint8_t** fileBlock, size_t* size);
 
 // The kind of a sheet file follows its name: 1 when it ends in ".png" (any case), else a bitmap.
 int IsPngName(const char* path);

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -449,6 +450,324 @@ TEST(WriterPaths, EnglishLineNamesTheCause) {
   EXPECT_STREQ(ReportEnglish(Refused(faultMapShort)), "map file shorter than 16384 bytes");
   EXPECT_STREQ(ReportMessage(Refused(faultMapShort)), "マップデータは16384バイト必要です。");
 }
+
+// ---- several files together --------------------------------------------------------------------
+
+// Every entry under a folder, by its path relative to the folder: its kind, permission bits,
+// owner, group, link count, device and inode (the same file, not a copy), and its bytes (for a
+// symbolic link the name it holds).
+struct Entry {
+  long long type = 0, mode = 0, uid = 0, gid = 0, links = 0, dev = 0, ino = 0;
+  Bytes bytes;
+  bool operator==(const Entry&) const = default;
+};
+typedef std::map<std::string, Entry> Scene;
+
+Scene Snap(const std::string& dir) {
+  Scene scene;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    struct stat st;
+    if (lstat(e.path().c_str(), &st) != 0) continue;
+    Entry n{st.st_mode & S_IFMT, st.st_mode & 07777, st.st_uid, st.st_gid, (long long)st.st_nlink,
+            (long long)st.st_dev, (long long)st.st_ino, {}};
+    if (S_ISREG(st.st_mode)) n.bytes = ReadBytes(e.path());
+    if (S_ISLNK(st.st_mode)) {
+      std::string to = std::filesystem::read_symlink(e.path()).string();
+      n.bytes.assign(to.begin(), to.end());
+    }
+    scene[e.path().lexically_relative(dir).string()] = n;
+  }
+  return scene;
+}
+
+// One line an entry, the bytes as their length and a hash: what a failed comparison shows.
+std::string Describe(const Scene& scene) {
+  std::string text;
+  for (const auto& [name, e] : scene) {
+    unsigned long long hash = 14695981039346656037ull;
+    for (uint8_t b : e.bytes) hash = (hash ^ b) * 1099511628211ull;
+    char line[200];
+    snprintf(line, sizeof line, " type %llo mode %llo owner %lld:%lld links %lld file %lld:%lld bytes %zu #%016llx\n",
+             (unsigned long long)e.type, (unsigned long long)e.mode, e.uid, e.gid, e.links, e.dev, e.ino,
+             e.bytes.size(), hash);
+    text += name + line;
+  }
+  return text;
+}
+
+int Temporaries(const Scene& scene) {
+  int n = 0;
+  for (const auto& entry : scene)
+    n += std::filesystem::path(entry.first).filename().string().rfind(".dottario-", 0) == 0;
+  return n;
+}
+
+void PutBytes(Bytes& out, const Bytes& b) {
+  PutInt(out, (long long)b.size());
+  out.insert(out.end(), b.begin(), b.end());
+}
+Bytes GetBytes(const Bytes& in, size_t* at) {
+  size_t n = (size_t)GetInt(in, at);
+  Bytes b(in.begin() + (long)*at, in.begin() + (long)(*at + n));
+  *at += n;
+  return b;
+}
+void PutScene(Bytes& out, const Scene& scene) {
+  PutInt(out, (long long)scene.size());
+  for (const auto& [name, e] : scene) {
+    PutBytes(out, Bytes(name.begin(), name.end()));
+    for (long long v : {e.type, e.mode, e.uid, e.gid, e.links, e.dev, e.ino}) PutInt(out, v);
+    PutBytes(out, e.bytes);
+  }
+}
+Scene GetScene(const Bytes& in, size_t* at) {
+  Scene scene;
+  for (long long n = GetInt(in, at); n > 0; n--) {
+    Bytes name = GetBytes(in, at);
+    Entry e;
+    for (long long* v : {&e.type, &e.mode, &e.uid, &e.gid, &e.links, &e.dev, &e.ino}) *v = GetInt(in, at);
+    e.bytes = GetBytes(in, at);
+    scene[std::string(name.begin(), name.end())] = e;
+  }
+  return scene;
+}
+
+// The new content of the k-th file of a write: sizes 10000, 20001, 30002 ... bytes.
+Bytes Content(int k) {
+  Bytes b((size_t)(10000 * (k + 1) + k));
+  for (size_t i = 0; i < b.size(); i++) b[i] = (uint8_t)(i * 31 + (size_t)k * 7 + 1);
+  return b;
+}
+
+void Put(const std::string& file, size_t size, char fill, unsigned mode) {
+  WriteBytes(file, Bytes(size, (uint8_t)fill));
+  chmod(file.c_str(), mode);
+}
+void Folder(const std::string& folder, unsigned mode) {
+  mkdir(folder.c_str(), mode);
+  chmod(folder.c_str(), mode);
+}
+
+// The scene every case starts from, made with full rights:
+//   a/     old.dat (0640), real.c (0604), readonly.dat (0444), mount.png and onto.png, a folder sub.png
+//   b/     link.c, a link to ../a/real.c; hard.map with a second name, hard2.map
+//   c/     open to everyone (0777), with roots.dat (0666) of the one who made the scene
+//   shut/  taking no new file (0555), with open.dat (0666)
+void MakeScene(const std::string& d) {
+  Folder(d + "/a", 0755);
+  Folder(d + "/b", 0755);  // already there, and a small disk, in the case that needs one
+  Folder(d + "/c", 0777);
+  Put(d + "/a/old.dat", 500, 'o', 0640);
+  Put(d + "/a/real.c", 600, 'r', 0604);
+  Put(d + "/a/readonly.dat", 700, 'q', 0444);
+  Put(d + "/a/mount.png", 800, 'm', 0644);
+  Put(d + "/a/onto.png", 900, 'n', 0644);
+  Folder(d + "/a/sub.png", 0755);
+  Link("../a/real.c", d + "/b/link.c");
+  Put(d + "/b/hard.map", 500, 'h', 0644);
+  if (link((d + "/b/hard.map").c_str(), (d + "/b/hard2.map").c_str()) != 0) abort();
+  Put(d + "/c/roots.dat", 400, 's', 0666);
+  Folder(d + "/shut", 0755);
+  Put(d + "/shut/open.dat", 300, 'p', 0666);
+  chmod((d + "/shut").c_str(), 0555);
+}
+
+struct TogetherCase {
+  const char* name;
+  int as;         // asSelf, asNobody, asBoundFile (a/onto.png bound onto a/mount.png) or asSmallDisk
+                  // (b a tmpfs of 32 KiB)
+  bool rootOnly;  // needs a file of another owner, which only root makes
+  std::vector<std::string> paths;  // the files written, in the scene's folder; the k-th gets Content(k)
+  long long failAfter;             // the disk fills up after this many bytes of a file (-1: never)
+  int failed;                      // the index of the file that fails; -1 all written
+  int cause;                       // its errno
+};
+
+struct TogetherSeen {
+  bool skipped = false;
+  std::string why;
+  int failed = 0, cause = 0;
+  long long uid = 0, gid = 0;  // of the writing process
+  Scene before, after;
+};
+
+// Makes the scene in a child process (in a mount namespace of its own where the case needs one),
+// writes the files from a grandchild with the case's rights, and looks at the scene before and
+// after with full rights.
+TogetherSeen RunTogether(const TogetherCase& c) {
+  std::string dir = FolderEveryoneReaches();
+  int fds[2];
+  if (pipe(fds) != 0) abort();
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    Bytes out;
+    auto finish = [&](bool skipped, const std::string& why) {
+      Bytes head{(uint8_t)skipped};
+      head.insert(head.end(), why.begin(), why.end());
+      head.push_back(0);
+      out.insert(out.begin(), head.begin(), head.end());
+      size_t done = 0;
+      while (done < out.size()) {
+        ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+        if (n <= 0) break;
+        done += (size_t)n;
+      }
+      _exit(0);
+    };
+    umask(022);
+    if (c.as == asBoundFile || c.as == asSmallDisk) {
+      if (!EnterOwnMounts()) finish(true, "no mount namespace can be made here");
+      Folder(dir + "/b", 0755);
+      if (c.as == asSmallDisk && mount("tmpfs", (dir + "/b").c_str(), "tmpfs", 0, "size=32k,mode=0755") != 0)
+        finish(true, "no tmpfs can be mounted here");
+    }
+    MakeScene(dir);
+    if (c.as == asBoundFile &&
+        mount((dir + "/a/onto.png").c_str(), (dir + "/a/mount.png").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      finish(true, "no file can be bound here");
+    Scene before = Snap(dir);
+    int result[2];
+    if (pipe(result) != 0) abort();
+    pid_t writer = fork();
+    if (writer == 0) {
+      close(result[0]);
+      long long said[4] = {-2, 0, 0, 0};
+      if (c.as != asNobody || BecomeNobody()) {
+        std::vector<Bytes> contents;
+        std::vector<std::string> paths;
+        for (size_t k = 0; k < c.paths.size(); k++) {
+          contents.push_back(Content((int)k));
+          paths.push_back(dir + "/" + c.paths[k]);
+        }
+        std::vector<FileContent> files;
+        for (size_t k = 0; k < paths.size(); k++)
+          files.push_back({paths[k].c_str(), contents[k].data(), contents[k].size()});
+        writeFailAfterBytes = c.failAfter;
+        int failed = WriteFilesTogether(files.data(), (int)files.size());
+        int cause = errno;
+        writeFailAfterBytes = -1;
+        said[0] = failed;
+        said[1] = cause;
+        said[2] = geteuid();
+        said[3] = getegid();
+      }
+      if (write(result[1], said, sizeof said) != (ssize_t)sizeof said) _exit(1);
+      _exit(0);
+    }
+    close(result[1]);
+    long long said[4] = {-2, 0, 0, 0};
+    ssize_t got = read(result[0], said, sizeof said);
+    close(result[0]);
+    waitpid(writer, nullptr, 0);
+    if (got != (ssize_t)sizeof said || said[0] == -2) finish(true, "cannot take the rights of nobody");
+    for (long long v : said) PutInt(out, v);
+    PutScene(out, before);
+    PutScene(out, Snap(dir));
+    finish(false, "");
+  }
+  close(fds[1]);
+  Bytes in;
+  uint8_t buf[65536];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) in.insert(in.end(), buf, buf + n);
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  std::error_code ec;
+  std::filesystem::permissions(dir + "/shut", std::filesystem::perms::all, ec);
+  std::filesystem::remove_all(dir, ec);
+  TogetherSeen s;
+  if (in.empty()) {
+    s.skipped = true;
+    s.why = "the child said nothing";
+    return s;
+  }
+  s.skipped = in[0];
+  size_t at = 1;
+  while (at < in.size() && in[at]) s.why += (char)in[at++];
+  at++;
+  if (s.skipped) return s;
+  s.failed = (int)GetInt(in, &at);
+  s.cause = (int)GetInt(in, &at);
+  s.uid = GetInt(in, &at);
+  s.gid = GetInt(in, &at);
+  s.before = GetScene(in, &at);
+  s.after = GetScene(in, &at);
+  return s;
+}
+
+// The name a path leads to in the scene, its symbolic links followed.
+std::string Followed(const Scene& scene, std::string path) {
+  for (int hops = 0; hops < 40; hops++) {
+    auto it = scene.find(path);
+    if (it == scene.end() || it->second.type != S_IFLNK) break;
+    std::string to(it->second.bytes.begin(), it->second.bytes.end());
+    path = (std::filesystem::path(path).parent_path() / to).lexically_normal().string();
+  }
+  return path;
+}
+
+const std::vector<TogetherCase> togetherCases = {
+    // Replaced (permission bits kept), new, through a link, and in place under both its names.
+    {"AllWritten", asSelf, false, {"a/old.dat", "a/new.bmp", "b/link.c", "b/hard.map"}, -1, -1, 0},
+    // Refused while staging: a read-only file, a missing folder, a folder, a full disk part-way.
+    {"ReadOnlyFileSecond", asSelf, false, {"a/old.dat", "a/readonly.dat", "a/new.bmp", "b/hard.map"}, -1, 1,
+     errReadOnlyFile},
+    {"MissingFolderSecond", asSelf, false, {"a/old.dat", "a/none/new.c", "b/link.c"}, -1, 1, errNoFolder},
+    {"FolderThird", asSelf, false, {"a/new.bmp", "b/link.c", "a/sub.png", "b/hard.map"}, -1, 2, errNotAFile},
+    {"DiskFullWritingSecond", asSelf, false, {"a/old.dat", "a/new.bmp", "b/link.c"}, 15000, 1, ENOSPC},
+    // Failing while placing, after others are placed: a file that is a mount point cannot be
+    // exchanged (the file to be written in place, named before it, is not written yet); the file
+    // written in place last finds the disk full.
+    {"ExchangeRefusedLast", asBoundFile, false, {"a/old.dat", "b/hard.map", "a/new.bmp", "b/link.c", "a/mount.png"},
+     -1, 4, EBUSY},
+    {"InPlaceFindsTheDiskFullLast", asSmallDisk, false, {"a/old.dat", "b/hard.map", "a/new.bmp", "b/link.c"}, -1, 1,
+     ENOSPC},
+    // Another user writes a file of the scene's owner, in place (its owner kept), beside a new one.
+    {"AnotherOwnersFileInPlace", asNobody, true, {"c/roots.dat", "c/mine.dat"}, -1, -1, 0},
+    // A file the window would write in place because its folder takes no temporary file.
+    {"FolderTakesNoTemporaryFile", asNobody, false, {"c/mine.dat", "shut/open.dat"}, -1, 1, EACCES},
+};
+
+void PrintTo(const TogetherCase& c, std::ostream* out) { *out << c.name; }
+
+class FilesTogether : public testing::TestWithParam<TogetherCase> {};
+
+TEST_P(FilesTogether, AllWrittenOrEveryFileAsItWas) {
+  const TogetherCase& c = GetParam();
+  if (c.rootOnly && geteuid() != 0) GTEST_SKIP() << "needs a file of another owner, which only root makes";
+  TogetherSeen s = RunTogether(c);
+  if (s.skipped) GTEST_SKIP() << s.why;
+  EXPECT_EQ(Temporaries(s.after), 0) << "a temporary file was left behind";
+  EXPECT_EQ(s.failed, c.failed);
+  if (c.failed >= 0) {
+    EXPECT_EQ(s.cause, c.cause) << strerror(s.cause > 0 ? s.cause : 0);
+  }
+  // What the scene must be: as it was, or with every file's new content where it leads, each
+  // name of a file written in place showing it.
+  Scene want = s.before;
+  if (c.failed < 0) {
+    for (size_t k = 0; k < c.paths.size(); k++) {
+      std::string target = Followed(s.before, c.paths[k]);
+      auto old = s.before.find(target);
+      auto now = s.after.find(target);
+      ASSERT_NE(now, s.after.end()) << target;
+      if (old == s.before.end()) {
+        want[target] = {S_IFREG, 0644, s.uid, s.gid, 1, now->second.dev, now->second.ino, Content((int)k)};
+        continue;
+      }
+      for (auto& [name, e] : want)
+        if (e.type == S_IFREG && e.dev == old->second.dev && e.ino == old->second.ino) e.bytes = Content((int)k);
+      // A file alone under its name is replaced by another with its bits, owner and group.
+      if (old->second.links == 1) want[target].ino = now->second.ino;
+    }
+  }
+  EXPECT_EQ(Describe(s.after), Describe(want));
+  EXPECT_TRUE(s.after == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesTogether, testing::ValuesIn(togetherCases),
+                         [](const testing::TestParamInfo<TogetherCase>& i) { return std::string(i.param.name); });
 
 // ---- readers: never waiting for a pipe, never taking what is not a file ------------------------
 
