@@ -3,7 +3,7 @@
 //   dottario-export [--map FILE.map] [--index N] -o OUT [-o OUT ...] SHEET
 //
 // The program sets up the same state the window has after LOAD of the sheet (LoadSheetFile, then
-// the colour of the top-left pixel picked as the window does), after LOAD of the map in map mode
+// the window's own selection after a read, SelectAfterSheetRead), after LOAD of the map in map mode
 // (ReadMapFile) and after a click on palette row N (SelectPalRow), and builds every output with
 // the very encoders of the writers of the window's SAVE, cｿｰｽ and データ commands. It links only
 // the layers below the window.
