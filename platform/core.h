@@ -103,9 +103,10 @@ void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text, uint32_
 // up to that long for a message when none is waiting; < 0: wait until one arrives.
 void BackendPoll(int waitMs);
 void BackendMessageBox(Window* owner, const std::string& text, const std::string& title);
-// A two-button question; true for the first button.
-bool BackendQuestion(Window* owner, const std::string& text, const std::string& title,
-                     const std::string& okLabel, const std::string& cancelLabel, bool defaultOk);
+// A question with two or three buttons, labels in order: the index of the button chosen; the last
+// is also the answer of Escape and of closing the box. defaultIndex is the default button.
+int BackendQuestion(Window* owner, const std::string& text, const std::string& title,
+                    const std::vector<std::string>& labels, int defaultIndex);
 BOOL BackendFileDialog(OPENFILENAME* ofn, bool save);
 POINT BackendClientOrigin(Window* w);   // screen position of client (0, 0)
 POINT BackendCursorPos();

@@ -185,8 +185,11 @@ enum : UINT {
   MB_OK = 0x0000,
   MB_DEFBUTTON1 = 0x0000,
   MB_DEFBUTTON2 = 0x0100,
+  MB_DEFBUTTON3 = 0x0200,
   IDOK = 1,
   IDCANCEL = 2,
+  IDYES = 6,
+  IDNO = 7,
   VK_CONTROL = 0x11,
   SW_SHOWDEFAULT = 10,
   PS_SOLID = 0,
@@ -247,6 +250,11 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 // the second (also Escape or closing the box). type MB_DEFBUTTON2 makes the second the default.
 int MessageBoxButtons(HWND owner, const char* text, const char* caption, const char* okLabel,
                       const char* cancelLabel, UINT type);
+// A question with three answers, labelled yesLabel, noLabel and cancelLabel: IDYES, IDNO, and
+// IDCANCEL for the third (also Escape or closing the box). type MB_DEFBUTTON2 or MB_DEFBUTTON3
+// makes the second or the third the default.
+int MessageBoxChoice(HWND owner, const char* text, const char* caption, const char* yesLabel,
+                     const char* noLabel, const char* cancelLabel, UINT type);
 // The state of a key as of the message last taken from the queue: negative while it was down.
 // Only VK_CONTROL is known.
 short GetKeyState(int virtualKey);

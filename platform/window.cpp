@@ -403,10 +403,19 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT) {
 
 int MessageBoxButtons(HWND owner, const char* text, const char* caption, const char* okLabel,
                       const char* cancelLabel, UINT type) {
-  bool ok = BackendQuestion(Alive(owner) ? owner : nullptr, text ? text : "", caption ? caption : "",
-                            okLabel ? okLabel : "", cancelLabel ? cancelLabel : "",
-                            (type & MB_DEFBUTTON2) == 0);
-  return ok ? IDOK : IDCANCEL;
+  int chosen = BackendQuestion(Alive(owner) ? owner : nullptr, text ? text : "", caption ? caption : "",
+                               {okLabel ? okLabel : "", cancelLabel ? cancelLabel : ""},
+                               (type & MB_DEFBUTTON2) ? 1 : 0);
+  return chosen == 0 ? IDOK : IDCANCEL;
+}
+
+int MessageBoxChoice(HWND owner, const char* text, const char* caption, const char* yesLabel,
+                     const char* noLabel, const char* cancelLabel, UINT type) {
+  int defaultIndex = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
+  int chosen = BackendQuestion(Alive(owner) ? owner : nullptr, text ? text : "", caption ? caption : "",
+                               {yesLabel ? yesLabel : "", noLabel ? noLabel : "", cancelLabel ? cancelLabel : ""},
+                               defaultIndex);
+  return chosen == 0 ? IDYES : chosen == 1 ? IDNO : IDCANCEL;
 }
 
 HICON LoadIcon(HINSTANCE, const char*) { return nullptr; }

@@ -13,7 +13,7 @@ static std::vector<RecordedText> paintTexts, lastPaintTexts;
 static std::vector<RecordedMessageBox> messageBoxes;
 static std::vector<RecordedDialog> dialogs;
 static std::vector<RecordedQuestion> questions;
-static std::deque<bool> questionAnswers;
+static std::deque<int> questionAnswers;  // button indices; -1: Escape
 static std::deque<std::string> dialogAnswers;
 static int paintCount = 0;
 static long lastPaintChangedPixels = 0;
@@ -59,13 +59,15 @@ void BackendMessageBox(Window*, const std::string& text, const std::string& titl
   messageBoxes.push_back({text, title});
 }
 
-bool BackendQuestion(Window*, const std::string& text, const std::string& title,
-                     const std::string& okLabel, const std::string& cancelLabel, bool defaultOk) {
-  questions.push_back({text, title, okLabel, cancelLabel, defaultOk});
-  if (questionAnswers.empty()) return true;
-  bool ok = questionAnswers.front();
+int BackendQuestion(Window*, const std::string& text, const std::string& title,
+                    const std::vector<std::string>& labels, int defaultIndex) {
+  int last = (int)labels.size() - 1;
+  questions.push_back({text, title, labels.front(), labels.back(), defaultIndex == 0,
+                       labels.size() > 2 ? labels[1] : "", defaultIndex});
+  if (questionAnswers.empty()) return 0;
+  int chosen = questionAnswers.front();
   questionAnswers.pop_front();
-  return ok;
+  return chosen < 0 || chosen > last ? last : chosen;
 }
 
 BOOL BackendFileDialog(OPENFILENAME* ofn, bool save) {
@@ -208,7 +210,8 @@ void HeadlessQueueDialogAnswer(const std::string& path) { dialogAnswers.push_bac
 const std::vector<RecordedDialog>& HeadlessDialogs() { return dialogs; }
 const std::vector<RecordedMessageBox>& HeadlessMessageBoxes() { return messageBoxes; }
 void HeadlessClearMessageBoxes() { messageBoxes.clear(); }
-void HeadlessQueueQuestionAnswer(bool ok) { questionAnswers.push_back(ok); }
+void HeadlessQueueQuestionAnswer(bool ok) { questionAnswers.push_back(ok ? 0 : -1); }
+void HeadlessQueueQuestionChoice(int index) { questionAnswers.push_back(index); }
 const std::vector<RecordedQuestion>& HeadlessQuestions() { return questions; }
 
 uint32_t HeadlessPixel(int x, int y) {

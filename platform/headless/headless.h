@@ -25,9 +25,13 @@ struct RecordedMessageBox {
   std::string text, title;
 };
 
+// A question as it was asked: okLabel is the first button, cancelLabel the last (the answer of
+// Escape), middleLabel the second of three ("" for a question of two).
 struct RecordedQuestion {
   std::string text, title, okLabel, cancelLabel;
   bool defaultOk;
+  std::string middleLabel;
+  int defaultIndex;
 };
 
 struct RecordedDialog {
@@ -79,7 +83,8 @@ const std::vector<RecordedDialog>& HeadlessDialogs();
 const std::vector<RecordedMessageBox>& HeadlessMessageBoxes();
 // Scripted questions (MessageBoxButtons): each answer is used by the next question, true for the
 // first button. A question with no scripted answer takes its first button.
-void HeadlessQueueQuestionAnswer(bool ok);
+void HeadlessQueueQuestionAnswer(bool ok);   // true: the first button; false: the last (Escape)
+void HeadlessQueueQuestionChoice(int index); // the button of that index; -1 for Escape
 const std::vector<RecordedQuestion>& HeadlessQuestions();
 void HeadlessClearMessageBoxes();
 

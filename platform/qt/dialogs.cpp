@@ -41,21 +41,29 @@ void BackendMessageBox(Window* owner, const std::string& text, const std::string
   ReactivateMainWindow();
 }
 
-bool BackendQuestion(Window* owner, const std::string& text, const std::string& title,
-                     const std::string& okLabel, const std::string& cancelLabel, bool defaultOk) {
-  bool ok;
+int BackendQuestion(Window* owner, const std::string& text, const std::string& title,
+                    const std::vector<std::string>& labels, int defaultIndex) {
+  int last = (int)labels.size() - 1, chosen = last;
   {
     QMessageBox box(QMessageBox::Question, FromUtf8(title), FromUtf8(text), QMessageBox::NoButton,
                     DialogParent(owner));
-    QPushButton* first = box.addButton(FromUtf8(okLabel), QMessageBox::AcceptRole);
-    QPushButton* second = box.addButton(FromUtf8(cancelLabel), QMessageBox::RejectRole);
-    box.setDefaultButton(defaultOk ? first : second);
-    box.setEscapeButton(second);
+    // The first answer accepts, the last rejects (Escape and the close button), one between them
+    // answers the other way (保存しない beside 保存 and キャンセル).
+    std::vector<QPushButton*> buttons;
+    for (int i = 0; i <= last; i++) {
+      QMessageBox::ButtonRole role = i == 0      ? QMessageBox::AcceptRole
+                                     : i == last ? QMessageBox::RejectRole
+                                                 : QMessageBox::DestructiveRole;
+      buttons.push_back(box.addButton(FromUtf8(labels[i]), role));
+    }
+    box.setDefaultButton(buttons[defaultIndex >= 0 && defaultIndex <= last ? defaultIndex : 0]);
+    box.setEscapeButton(buttons[last]);
     box.exec();
-    ok = box.clickedButton() == first;
+    for (int i = 0; i <= last; i++)
+      if (box.clickedButton() == buttons[i]) chosen = i;
   }
   ReactivateMainWindow();
-  return ok;
+  return chosen;
 }
 
 BOOL BackendFileDialog(OPENFILENAME* ofn, bool save) {
