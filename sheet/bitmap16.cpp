@@ -66,12 +66,3 @@ Report EncodeBitmap16(uint8_t* sheetBlock, uint8_t** fileBlock, size_t* size) {
   return Done();
 }
 
-Report SaveBitmap16(const char* path, uint8_t* sheetBlock) {
-  uint8_t* file;
-  size_t fileSize;
-  Report encoded = EncodeBitmap16(sheetBlock, &file, &fileSize);
-  if (encoded.result != 1) return encoded;
-  Report written = WriteOutput(path, file, fileSize, faultWrite);
-  free(file);
-  return written;
-}

@@ -307,15 +307,6 @@ Report EncodePng16(uint8_t* sheetBlock, uint8_t** fileBlock, size_t* size) {
   return Done();
 }
 
-Report SavePng16(const char* path, uint8_t* sheetBlock) {
-  uint8_t* file;
-  size_t fileSize;
-  Report encoded = EncodePng16(sheetBlock, &file, &fileSize);
-  if (encoded.result != 1) return encoded;
-  Report written = WriteOutput(path, file, fileSize, faultWrite);
-  free(file);
-  return written;
-}
 
 // ---- the kind of a sheet file ------------------------------------------------------------------
 
@@ -328,6 +319,20 @@ int IsPngName(const char* path) {
 }
 
 Report LoadSheetFile(const char* path) { return IsPngName(path) ? LoadPngFile(path) : LoadBitmapFile(path, 1); }
+
+// The 16-colour writers: the file built by its encoder, then written whole through WriteOutput.
+static Report SaveSheetAs(const char* path, uint8_t* sheetBlock, int png) {
+  uint8_t* file = nullptr;
+  size_t size = 0;
+  Report encoded = png ? EncodePng16(sheetBlock, &file, &size) : EncodeBitmap16(sheetBlock, &file, &size);
+  if (encoded.result != 1) return encoded;
+  Report written = WriteOutput(path, file, size, faultWrite);
+  free(file);
+  return written;
+}
+
+Report SaveBitmap16(const char* path, uint8_t* sheetBlock) { return SaveSheetAs(path, sheetBlock, 0); }
+Report SavePng16(const char* path, uint8_t* sheetBlock) { return SaveSheetAs(path, sheetBlock, 1); }
 
 Report SaveSheetFile(const char* path, uint8_t* sheetBlock) {
   return IsPngName(path) ? SavePng16(path, sheetBlock) : SaveBitmap16(path, sheetBlock);

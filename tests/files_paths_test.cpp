@@ -187,28 +187,65 @@ std::string FolderEveryoneReaches() {
   return dir;
 }
 
+// Starts a case's child with a pipe to the parent (fds); the child keeps only the writing end.
+pid_t ForkCase(int fds[2]) {
+  if (pipe(fds) != 0) abort();
+  pid_t child = fork();
+  if (child == 0) close(fds[0]);
+  return child;
+}
+
+// A case's child ends: it writes whether it skipped the case and why, then what it saw (out), to
+// fd, and exits.
+[[noreturn]] void ChildEnds(int fd, bool skipped, const std::string& why, Bytes* out) {
+  Bytes head{(uint8_t)skipped};
+  head.insert(head.end(), why.begin(), why.end());
+  head.push_back(0);
+  out->insert(out->begin(), head.begin(), head.end());
+  size_t done = 0;
+  while (done < out->size()) {
+    ssize_t n = write(fd, out->data() + done, out->size() - done);
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  _exit(0);
+}
+
+// What a case's child wrote to fd, read once the child has ended; then the case's folder goes
+// (the case may have taken the write bits of the folder below it named by locked, or of the folder
+// itself when locked is ""). The child starts with whether it skipped the case and why; *at is set
+// past that.
+Bytes ChildSaid(int fd, pid_t child, const std::string& dir, const std::string& locked, bool* skipped,
+                std::string* why, size_t* at) {
+  Bytes in;
+  uint8_t buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) in.insert(in.end(), buf, buf + n);
+  close(fd);
+  waitpid(child, nullptr, 0);
+  std::error_code ec;
+  std::filesystem::permissions(dir + locked, std::filesystem::perms::all, ec);
+  std::filesystem::remove_all(dir, ec);
+  if (in.empty()) {
+    *skipped = true;
+    *why = "the child said nothing";
+    return in;
+  }
+  *skipped = in[0];
+  *at = 1;
+  while (*at < in.size() && in[*at]) *why += (char)in[(*at)++];
+  (*at)++;
+  return in;
+}
+
 // Runs one writer on one case in a child process and reports what it saw.
 Seen RunCase(const PathCase& c, const Writer& w) {
   std::string dir = FolderEveryoneReaches();
   int fds[2];
-  if (pipe(fds) != 0) abort();
-  pid_t child = fork();
+  pid_t child = ForkCase(fds);
   if (child == 0) {
-    close(fds[0]);
     Bytes out;
-    auto finish = [&](bool skipped, const std::string& why) {
-      out.insert(out.begin(), (uint8_t)skipped);
-      Bytes whyBytes(why.begin(), why.end());
-      whyBytes.push_back(0);
-      out.insert(out.begin() + 1, whyBytes.begin(), whyBytes.end());
-      size_t done = 0;
-      while (done < out.size()) {
-        ssize_t n = write(fds[1], out.data() + done, out.size() - done);
-        if (n <= 0) break;
-        done += (size_t)n;
-      }
-      _exit(0);
-    };
+    auto finish = [&](bool skipped, const std::string& why) { ChildEnds(fds[1], skipped, why, &out); };
     if (c.as == asReadOnlyMount || c.as == asSmallDisk || c.as == asBoundFile) {
       if (!EnterOwnMounts()) finish(true, "no mount namespace can be made here");
       if (c.as == asSmallDisk && mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8k,mode=0755") != 0)
@@ -242,27 +279,9 @@ Seen RunCase(const PathCase& c, const Writer& w) {
     finish(false, "");
   }
   close(fds[1]);
-  Bytes in;
-  uint8_t buf[65536];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) in.insert(in.end(), buf, buf + n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  // The child has said all it saw: its folder goes (the cases may have taken its write bits).
-  std::error_code ec;
-  std::filesystem::permissions(dir, std::filesystem::perms::all, ec);
-  std::filesystem::remove_all(dir, ec);
   Seen s;
-  if (in.empty()) {
-    s.skipped = true;
-    s.why = "the child said nothing";
-    return s;
-  }
-  s.skipped = in[0];
-  size_t at = 1;
-  while (at < in.size() && in[at]) s.why += (char)in[at++];
-  at++;
+  size_t at = 0;
+  Bytes in = ChildSaid(fds[0], child, dir, "", &s.skipped, &s.why, &at);
   if (s.skipped) return s;
   s.report.result = (int)GetInt(in, &at);
   s.report.fault = (int)GetInt(in, &at);
@@ -597,24 +616,10 @@ struct TogetherSeen {
 TogetherSeen RunTogether(const TogetherCase& c) {
   std::string dir = FolderEveryoneReaches();
   int fds[2];
-  if (pipe(fds) != 0) abort();
-  pid_t child = fork();
+  pid_t child = ForkCase(fds);
   if (child == 0) {
-    close(fds[0]);
     Bytes out;
-    auto finish = [&](bool skipped, const std::string& why) {
-      Bytes head{(uint8_t)skipped};
-      head.insert(head.end(), why.begin(), why.end());
-      head.push_back(0);
-      out.insert(out.begin(), head.begin(), head.end());
-      size_t done = 0;
-      while (done < out.size()) {
-        ssize_t n = write(fds[1], out.data() + done, out.size() - done);
-        if (n <= 0) break;
-        done += (size_t)n;
-      }
-      _exit(0);
-    };
+    auto finish = [&](bool skipped, const std::string& why) { ChildEnds(fds[1], skipped, why, &out); };
     umask(022);
     if (c.as == asBoundFile || c.as == asSmallDisk) {
       if (!EnterOwnMounts()) finish(true, "no mount namespace can be made here");
@@ -667,25 +672,9 @@ TogetherSeen RunTogether(const TogetherCase& c) {
     finish(false, "");
   }
   close(fds[1]);
-  Bytes in;
-  uint8_t buf[65536];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) in.insert(in.end(), buf, buf + n);
-  close(fds[0]);
-  waitpid(child, nullptr, 0);
-  std::error_code ec;
-  std::filesystem::permissions(dir + "/shut", std::filesystem::perms::all, ec);
-  std::filesystem::remove_all(dir, ec);
   TogetherSeen s;
-  if (in.empty()) {
-    s.skipped = true;
-    s.why = "the child said nothing";
-    return s;
-  }
-  s.skipped = in[0];
-  size_t at = 1;
-  while (at < in.size() && in[at]) s.why += (char)in[at++];
-  at++;
+  size_t at = 0;
+  Bytes in = ChildSaid(fds[0], child, dir, "/shut", &s.skipped, &s.why, &at);
   if (s.skipped) return s;
   s.failed = (int)GetInt(in, &at);
   s.cause = (int)GetInt(in, &at);
