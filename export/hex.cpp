@@ -222,16 +222,33 @@ void FormatMapHex() {
   int yEnd = mapOrgY + n < mapSide ? mapOrgY + n : mapSide;
   int xBegin = mapOrgX > 0 ? mapOrgX : 0;
   int yBegin = mapOrgY > 0 ? mapOrgY : 0;
+  // Each token with its separator: ", " before map columns 0, 8, 16, ... (of the map, not of the
+  // window) and "," before the others; the first token has none. Within a row, the tokens after
+  // the first of a group of eight columns are each one 8-byte store of byteToken (the three bytes
+  // after it are overwritten by what follows, or by the NUL and the room behind it).
   bool first = true;
   for (int y = yBegin; y < yEnd; y++) {
-    for (int x = xBegin; x < xEnd; x++) {
+    for (int x = xBegin; x < xEnd;) {
       if (!first) {
         *out++ = ',';
-        if (x % 8 == 0) *out++ = ' ';  // columns 0, 8, 16, ... of the map, not of the window
+        if (x % 8 == 0) *out++ = ' ';  // a row of the window may start inside a group
       }
       first = false;
       memcpy(out, tileText[MapCell(x, y)], 4);
       out += 4;
+      int groupEnd = (x / 8 + 1) * 8 < xEnd ? (x / 8 + 1) * 8 : xEnd;
+      if (x % 8 == 0 && groupEnd == x + 8) {
+        // A whole group: its seven further tokens at fixed places.
+        const uint8_t* cell = &MapCell(x, y);
+        for (int k = 1; k < 8; k++) memcpy(out + 5 * (k - 1), &byteToken[cell[k * mapSide]], 8);
+        out += 35;
+        x += 8;
+        continue;
+      }
+      for (x++; x < groupEnd; x++) {
+        memcpy(out, &byteToken[MapCell(x, y)], 8);
+        out += 5;
+      }
     }
   }
   *out = 0;

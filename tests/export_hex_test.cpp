@@ -286,3 +286,33 @@ TEST(HexSheet, SameTextAsThePlainWriting) {
     ASSERT_EQ(std::string(textBuf), PlainSheetText(x0, y0, zoom)) << "case " << t << " zoom " << zoom;
   }
 }
+
+// Random maps at every zoom, with the window at origins that start inside a group of eight map
+// columns, at a group's start and at the map's far corner: the panel's text is the plain one.
+TEST(HexMap, SameTextAsThePlainWriting) {
+  const char* digits = "0123456789ABCDEF";
+  uint32_t seed = 977;
+  auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+  const int zooms[] = {4, 8, 16, 32};
+  const int origins[] = {0, 1, 3, 4, 7, 8, 13, 127};
+  for (int z : zooms)
+    for (int o : origins) {
+      ResetEditorState();
+      for (int x = 0; x < 128; x++)
+        for (int y = 0; y < 128; y++) MapCell(x, y) = (uint8_t)next();
+      int n = 256 / z;
+      mapZoom = (uint8_t)z;
+      mapOrgX = o < 128 - n ? o : 128 - n;
+      mapOrgY = (o * 5) % (128 - n + 1);
+      std::string plain;
+      for (int y = mapOrgY; y < mapOrgY + n; y++)
+        for (int x = mapOrgX; x < mapOrgX + n; x++) {
+          if (x != mapOrgX || y != mapOrgY) plain += x % 8 == 0 ? ", " : ",";
+          plain += "0x";
+          plain += digits[MapCell(x, y) >> 4];
+          plain += digits[MapCell(x, y) & 0xF];
+        }
+      FormatMapHex();
+      ASSERT_EQ(std::string(textBuf), plain) << "zoom " << z << " origin " << mapOrgX << ", " << mapOrgY;
+    }
+}
