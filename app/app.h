@@ -58,6 +58,13 @@ enum {
   refreshPaint = 16, refreshErase = 32,
 };
 void Refresh(int what);
+// Two more refreshes, after a change of the sheet (pixels, palette, selection, grid) or of the
+// map: the hex text of the view block, or of the map window, rebuilt when the panel shows it
+// (before its first text, when it is the current mode's view), unless a text is rebuilt anyway.
+const int refreshSheetShown = 64, refreshMapShown = 128;
+// What the panel's text was last built from: set by Refresh, cleared by any other ShowHexPanel.
+enum { hexShowsNothing = 0, hexShowsSheet = 1, hexShowsMap = 2 };
+extern int32_t hexPanelShows;
 // After a pen step in sheet mode changed pixels inside the box x0..x1 x y0..y1 (inclusive): the
 // magnifier rows and the parts of the window that show them only.
 void RefreshSheetBox(int x0, int y0, int x1, int y1);
@@ -88,6 +95,21 @@ void OnCommand(WPARAM wParam);
 void ArrowCommand(int dir);            // arrow key or button: shift the block or scroll the map
 void ZoomCommand(int in);              // zoom key or button: magnifier or map window
 void ModeCommand();                    // the M key or the MAP button: sheet mode <-> map mode
+
+// ---- history -----------------------------------------------------------------------------------
+
+void UndoStepCommand();                // Ctrl+Z: the newest step of the current mode's history back
+void RedoStepCommand();                // Ctrl+Y, Ctrl+Shift+Z: the step taken back last done again
+// The name of the step that Ctrl+Z would take back, or Ctrl+Y do again ("塗りつぶし", "ペン", ...);
+// "" when there is none.
+const char* UndoStepName();
+const char* RedoStepName();
+// After LOAD, a drop or a restored copy: what the read changed becomes a step of that kind (of
+// the history of the sheet, the map or both), and the panel shows its text anew.
+void RecordReadStep(int kind);
+// The drawing gesture's change so far becomes its step (at the release, and before a command
+// that comes while the button is still down).
+void RecordGestureStep();
 void SetFileDialogDefaults();          // the fixed fields of fileDialog, before every message
 
 extern OPENFILENAME fileDialog;        // the one dialog record shared by every file dialog

@@ -62,6 +62,7 @@ static void LoadWithRetry() {
         if (!FileDialog(false, mapFileName, mapFilter)) break;
       if (read) NoteMapKept();
     }
+    RecordReadStep(stepLoad);
     Refresh(refreshPaint);
     return;
   }
@@ -72,6 +73,7 @@ static void LoadWithRetry() {
     if (read) NoteSheetKept(bmpFileName);
     SelectAfterSheetRead();
   }
+  RecordReadStep(stepLoad);
   Refresh(refreshMagnifier | refreshPaint);
 }
 
@@ -96,11 +98,13 @@ static void SaveCommand() {
 
 // The arrow keys and buttons: shift the view block in sheet mode, scroll the map in map mode.
 void ArrowCommand(int dir) {
-  if (mapMode)
+  if (mapMode) {
     ScrollMap(dir);
-  else
+  } else {
     ShiftBlock(dir, viewX0, viewX1, viewY0, viewY1);
-  Refresh(refreshModeView | refreshPaint);
+    RecordStep(stepShift);
+  }
+  Refresh(refreshModeView | refreshSheetShown | refreshPaint);
 }
 
 // Zoom in (in = 1) or out: the magnifier in sheet mode, the map window in map mode.
@@ -119,10 +123,11 @@ void ZoomCommand(int in) {
   Refresh(refreshMagnifier | refreshSheetHex | refreshPaint);
 }
 
-// The mode switch: entering map mode changes only the state; leaving re-renders the magnifier.
+// The mode switch: leaving map mode re-renders the magnifier; the panel shows the text of the
+// mode's view, the block or the map window.
 void ModeCommand() {
   ToggleMapMode();
-  Refresh(refreshMagnifier | refreshPaint);
+  Refresh(refreshMagnifier | (mapMode ? refreshMapHex : refreshSheetHex) | refreshPaint);
 }
 
 // The commands that work on the view block: mirror, copy and paste.
@@ -131,7 +136,8 @@ static void BlockCommand(int id) {
     case idFlipTopBottom:
     case idFlipLeftRight:
       MirrorBlock(id == idFlipTopBottom ? mirrorTopBottom : mirrorLeftRight, viewX0, viewX1, viewY0, viewY1);
-      Refresh(refreshMagnifier | refreshPaint);
+      RecordStep(stepMirror);
+      Refresh(refreshMagnifier | refreshSheetShown | refreshPaint);
       break;
     case idCopy:
       CopyBlock(viewX0, viewX1, viewY0, viewY1);
@@ -139,7 +145,8 @@ static void BlockCommand(int id) {
     case idPaste:
       SaveUndo();
       PasteBlock(viewX0, viewX1, viewY0, viewY1);
-      Refresh(refreshMagnifier | refreshPaint);
+      RecordStep(stepPaste);
+      Refresh(refreshMagnifier | refreshSheetShown | refreshPaint);
       break;
   }
 }
@@ -163,22 +170,27 @@ static void AnimCommand(int id) {
 
 void OnCommand(WPARAM wParam) {
   if (!chrSheetBlock) return;
+  // A command while the button is down: the gesture so far is a step of its own first.
+  if (dragActive) RecordGestureStep();
   int id = LOWORD(wParam);
   if (id >= idPalSwap0 && id < idPalSwap0 + 16) {
     SwapPalEntries(curIndex, id - idPalSwap0);
-    Refresh(refreshMagnifier | refreshPaint);
+    RecordStep(stepPalSwap);
+    Refresh(refreshMagnifier | refreshSheetShown | refreshPaint);
     return;
   }
   switch (id) {
     case idUndo:
+      // The snapshot comes back as it always has; that it came back is a step of the history.
       RestoreUndo();
-      Refresh(refreshMagnifier | refreshPaint);
+      RecordStep(stepUndoButton);
+      Refresh(refreshMagnifier | (mapMode ? refreshMapShown : refreshSheetShown) | refreshPaint);
       break;
     case idZoomOut: ZoomCommand(0); break;
     case idZoomIn: ZoomCommand(1); break;
     case idGrid:
       gridOn = gridOn != 1 ? 1 : 0;
-      Refresh(refreshMagnifier | refreshPaint);
+      Refresh(refreshMagnifier | refreshSheetShown | refreshPaint);
       break;
     case idLeft: ArrowCommand(shiftLeft); break;
     case idRight: ArrowCommand(shiftRight); break;

@@ -1,6 +1,6 @@
 // Pointer and keyboard input of the main window: the hit zones of a left press, the drawing
-// gesture with the pointer confined to the view area, pen steps, line and box releases, the
-// right-button pick, map cursor tracking and the keys.
+// gesture with the pointer confined to the view area, pen steps, line and box releases with the
+// gesture's step in the history, the right-button pick, map cursor tracking and the keys.
 #include <algorithm>
 
 #include "anim/anim.h"
@@ -12,8 +12,27 @@
 #include "sheet/sheet.h"
 
 enum { keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40, keyI = 73, keyM = 77, keyO = 79 };
-enum { keyC = 67, keyS = 83, keyV = 86, keyZ = 90 };
+enum { keyC = 67, keyS = 83, keyV = 86, keyY = 89, keyZ = 90 };
 const int wheelNotch = 120;
+const int vkShift = 0x10;  // Shift's virtual-key code, for Ctrl+Shift+Z
+
+// The history step the gesture in progress makes, by the tool it started with.
+static int gestureKind = stepNone;
+
+static int GestureKindOf(int t) {
+  switch (t) {
+    case toolPen: return stepPen;
+    case toolLine: return stepLine;
+    case toolFilledBox:
+    case toolBoxOutline: return stepBox;
+    case toolFill: return stepFill;
+    default: return stepNone;
+  }
+}
+
+void RecordGestureStep() {
+  if (gestureKind != stepNone) RecordStep(gestureKind);
+}
 
 // Position relative to the view area's top-left corner, computed in 16 bits.
 static int AreaX(LPARAM l) { return (int16_t)(GET_X_LPARAM(l) - viewAreaX); }
@@ -65,6 +84,9 @@ static void PenStep(int dx, int dy) {
 }
 
 static void StartGesture(int dx, int dy) {
+  // A gesture whose release never came ends here.
+  if (dragActive) RecordGestureStep();
+  gestureKind = GestureKindOf(tool);
   POINT cursor;
   GetCursorPos(&cursor);
   RECT confine = {cursor.x - dx, cursor.y - dy, cursor.x - dx + viewAreaSide - 1, cursor.y - dy + viewAreaSide - 1};
@@ -118,6 +140,7 @@ void OnLButtonDown(LPARAM lParam) {
     for (int ch = chanRed; ch <= chanBlue; ch++) {
       if (InLevelCell(x, y, ch, i)) {
         EditLevel(ch, i);
+        RecordStep(stepPalette);
         Refresh(refreshMagnifier | refreshSheetHex | refreshPaint);
         return;
       }
@@ -153,6 +176,10 @@ void OnLButtonUp(LPARAM lParam) {
     Refresh(refreshModeView | refreshPaint);
   }
   dragActive = 0;
+  // The gesture's step, and the panel's text of what the gesture changed.
+  RecordGestureStep();
+  gestureKind = stepNone;
+  Refresh(mapMode ? refreshMapShown : refreshSheetShown);
 }
 
 void OnRButtonDown(LPARAM lParam) {
@@ -169,11 +196,18 @@ void OnRButtonDown(LPARAM lParam) {
 
 // ---- keys --------------------------------------------------------------------------------------
 
-// The usual shortcuts, each the command of its button. The hex panel keeps its own keys: they
-// reach the window only while the panel does not have the focus.
+// The usual shortcuts, each the command of its button, and the history's Ctrl+Z and Ctrl+Y
+// (Ctrl+Shift+Z as well). The hex panel keeps its own keys: they reach the window only while the
+// panel does not have the focus.
 static int OnShortcut(int key) {
   switch (key) {
-    case keyZ: OnCommand(idUndo); return 1;
+    case keyZ:
+      if (GetKeyState(vkShift) < 0)
+        RedoStepCommand();
+      else
+        UndoStepCommand();
+      return 1;
+    case keyY: RedoStepCommand(); return 1;
     case keyS: OnCommand(idSave); return 1;
     case keyO: OnCommand(idLoad); return 1;
     case keyC: OnCommand(idCopy); return 1;
@@ -194,6 +228,8 @@ void OnMouseWheel(WPARAM wParam, LPARAM lParam) {
 }
 
 int OnKeyDown(WPARAM wParam) {
+  // A key while the button is down: the gesture so far is a step of its own before the key acts.
+  if (dragActive) RecordGestureStep();
   if (GetKeyState(VK_CONTROL) < 0 && OnShortcut(LOWORD(wParam))) return 1;
   switch (LOWORD(wParam)) {
     case keyLeft: ArrowCommand(shiftLeft); return 1;

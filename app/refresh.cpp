@@ -10,6 +10,8 @@
 #include "export/export.h"
 #include "state/state.h"
 
+int32_t hexPanelShows = hexShowsNothing;
+
 void Repaint(BOOL erase) {
   if (!hwndMain) return;
   InvalidateRect(hwndMain, nullptr, erase);
@@ -17,21 +19,31 @@ void Repaint(BOOL erase) {
 }
 
 // The panel is set only when its text differs (the window layer compares), so an unchanged
-// text costs no new layout.
+// text costs no new layout. Shown this way the text names nothing the panel follows; Refresh
+// notes what it built the text from after showing it.
 void ShowHexPanel() {
+  hexPanelShows = hexShowsNothing;
   if (hwndHexPanel) SetWindowText(hwndHexPanel, textBuf);
 }
 
 void Refresh(int what) {
   if (what & refreshModeView) what |= mapMode ? refreshMapHex : refreshMagnifier;
+  // The text of what the panel shows, when that changed, unless a text is rebuilt anyway.
+  if (!(what & (refreshSheetHex | refreshMapHex))) {
+    int shows = hexPanelShows != hexShowsNothing ? hexPanelShows : mapMode ? hexShowsMap : hexShowsSheet;
+    if ((what & refreshSheetShown) && shows == hexShowsSheet) what |= refreshSheetHex;
+    if ((what & refreshMapShown) && shows == hexShowsMap) what |= refreshMapHex;
+  }
   if (what & refreshMagnifier) RenderMagnifier(viewX0, viewY0, magZoom);
   if (what & refreshSheetHex) {
     FormatSheetHex(viewX0, viewY0, magZoom);
     ShowHexPanel();
+    hexPanelShows = hexShowsSheet;
   }
   if (what & refreshMapHex) {
     FormatMapHex();
     ShowHexPanel();
+    hexPanelShows = hexShowsMap;
   }
   if (what & refreshErase)
     Repaint(TRUE);

@@ -231,6 +231,7 @@ void OfferRecovery() {
     ShowReport(r);
     if (r.result == 1) mapRestored = 1;
   }
+  RecordReadStep(stepRestore);
   Refresh(refreshMagnifier | refreshPaint);
   ShowTitle();
 }

@@ -131,6 +131,7 @@ static void CreateControls(HWND hwnd) {
   SendMessage(hwndHexPanel, EM_LIMITTEXT, textBufSize, 0);
   snprintf(textBuf, textBufSize, "%s", " ");
   ShowHexPanel();
+  if (!startupFile.empty()) Refresh(refreshSheetShown | refreshMapShown);  // the named file's view
 }
 
 // ---- message handlers --------------------------------------------------------------------------
@@ -175,6 +176,7 @@ static void OnDropFiles(HDROP drop) {
   ShowReport(r);
   if (r.result == 1) NoteSheetKept(dropPath.c_str());
   SelectAfterSheetRead();
+  RecordReadStep(stepLoad);
   RenderMagnifier(viewX0, viewY0, magZoom);
   DragFinish(drop);
   Repaint(TRUE);

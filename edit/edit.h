@@ -1,7 +1,9 @@
 // Pixel editing: the magnifier and the view rectangle, brush plotting with lines and boxes, the
-// sheet flood fill, block shift and mirror, and the clipboard with one level of undo.
+// sheet flood fill, block shift and mirror, the clipboard with the UNDO button's snapshots, and
+// the history of changes to the sheet and to the map.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "state/state.h"
@@ -65,11 +67,68 @@ extern uint8_t undoMap[16384];     // map_data at the map snapshot
 extern int32_t undoSheetTaken;     // 1 once a sheet snapshot exists (UNDO before it does nothing)
 extern int32_t undoMapTaken;       // 1 once a map snapshot exists
 
-void AllocUndoBuffer();
+void AllocUndoBuffer();            // the snapshot block; the history starts from the store now
 void SaveUndo();
 void RestoreUndo();
 void CopyBlock(int x0, int x1, int y0, int y1);
 void PasteBlock(int x0, int x1, int y0, int y1);
+
+// ---- history -----------------------------------------------------------------------------------
+// The sheet (pixels and palette) and the map each keep a history of steps. The history holds a
+// copy of both as of its newest step (the recorded state); RecordStep, called once after a change,
+// compares the store with it and keeps only what differs: the runs of changed pixels or cells and,
+// when it changed, the palette. A step holds the other side of its change, so taking it back and
+// doing it again are one exchange of its runs with the store.
+
+enum { historySheet = 0, historyMap = 1 };
+// What a step was, for its name in the window.
+enum {
+  stepNone = 0, stepPen, stepLine, stepBox, stepFill, stepPaste, stepShift, stepMirror,
+  stepPalette, stepPalSwap, stepLoad, stepRestore, stepUndoButton, stepKindCount,
+};
+
+const int historyStepRoom = 4096;              // steps each history holds at most
+const size_t historyByteBudget = 32u << 20;    // bytes the steps of both histories hold at most
+
+// One step: this header in one heap block, then (with palSaved) the 16 palette entries, then
+// runCount runs, each its first element's offset and its length (uint32 each) and its elements
+// (4-byte pixels as stored, or 1-byte map cells in map_data's order), padded to 4 bytes.
+struct HistoryStep {
+  uint32_t bytes;     // size of the whole block
+  uint32_t serial;    // order of recording across both histories; the lowest goes first
+  uint16_t kind;      // step kind
+  uint16_t palSaved;  // sheet steps: 1 when the palette changed
+  uint32_t runCount;
+};
+
+extern HistoryStep* historySteps[2][historyStepRoom];  // each history's ring of steps
+extern int32_t historyFirst[2];    // ring index of the oldest step held
+extern int32_t historyCount[2];    // steps held, done and taken back
+extern int32_t historyDone[2];     // steps in effect; those after them can be done again
+extern size_t historyBytes;        // bytes the held steps take, both histories
+extern uint32_t historySerial;     // serial of the next step
+extern int32_t historyStarted;     // 1 once the recorded state was taken
+extern int32_t recordedSheetSize;  // pixels of the recorded sheet; 0: no sheet then
+extern uint32_t recordedSheet[65536];  // the sheet's pixels as of the newest step, as stored
+extern uint32_t recordedPal[16];   // Pal as of the newest step
+extern uint8_t recordedMap[16384]; // map_data as of the newest step
+
+// The store as it is now becomes the recorded state; both histories start empty.
+void StartHistory();
+// After a change: what differs from the recorded state becomes a step of that kind in the
+// history it belongs to (the sheet's, the map's, or one in each); nothing when nothing differs.
+// A new step drops the steps that were taken back. 1 when a step was recorded.
+int RecordStep(int kind);
+// Take back the newest step in effect of a history, or do again the next one taken back. 1 when
+// a step was applied. After a step that changed the palette the current colour is selected again:
+// its row, when an entry still holds it, else the selected row's colour.
+int UndoStep(int history);
+int RedoStep(int history);
+// The kind of the step UndoStep or RedoStep would apply; stepNone when there is none.
+int UndoStepKind(int history);
+int RedoStepKind(int history);
+// Every step freed, the recorded state dropped.
+void FreeHistory();
 
 // The editing state back to its values at program load, its picture blocks freed.
 void ResetEditState();

@@ -1,4 +1,5 @@
-// The pixel-editing state: the magnifier block, gesture points, clipboard and undo snapshots.
+// The pixel-editing state: the magnifier block, gesture points, clipboard, undo snapshots and
+// the history.
 #include <cstring>
 
 #include "edit/edit.h"
@@ -17,6 +18,18 @@ uint8_t undoMap[16384];
 int32_t undoSheetTaken = 0;
 int32_t undoMapTaken = 0;
 
+HistoryStep* historySteps[2][historyStepRoom];
+int32_t historyFirst[2];
+int32_t historyCount[2];
+int32_t historyDone[2];
+size_t historyBytes = 0;
+uint32_t historySerial = 0;
+int32_t historyStarted = 0;
+int32_t recordedSheetSize = 0;
+uint32_t recordedSheet[65536];
+uint32_t recordedPal[16];
+uint8_t recordedMap[16384];
+
 void ResetEditState() {
   FreeDibBuffer(&magnifierBlock);
   FreeDibBuffer(&undoBlock);
@@ -26,6 +39,7 @@ void ResetEditState() {
   memset(undoPal, 0, sizeof undoPal);
   memset(undoMap, 0, sizeof undoMap);
   undoSheetTaken = undoMapTaken = 0;
+  FreeHistory();
 #ifdef DOTTARIO_TEST_SEAMS
   plotTraceOn = 0;
   plotTraceCount = 0;

@@ -1,5 +1,5 @@
-// One level of undo, a snapshot per mode (the sheet with its palette, or the map), and the
-// program's own clipboard of one square block of sheet pixels.
+// The UNDO button's one level of undo, a snapshot per mode (the sheet with its palette, or the
+// map), and the program's own clipboard of one square block of sheet pixels.
 #include <cstring>
 
 #include "edit/edit.h"
@@ -8,9 +8,12 @@
 
 const int undoPixelRoom = 65536;  // the undo block has room for a full 256 x 256 sheet
 
+// The undo stores are made at window creation, after the start-up files: the snapshot block, and
+// the history, which starts from the sheet and map as they are then.
 void AllocUndoBuffer() {
   FreeDibBuffer(&undoBlock);
   undoBlock = AllocDibBuffer(magSide, magSide, undoPixelRoom);
+  StartHistory();
 }
 
 // Whether the sheet's pixels fit the undo block (both exist and the sheet is not larger).

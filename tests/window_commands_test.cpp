@@ -67,35 +67,35 @@ TEST(WindowCommands, EveryIdInSheetAndMapMode) {
   auto mapOrgEight = [] { mapOrgX = mapOrgY = 8; };
   auto addFrame = [] { HeadlessClick(idAnimAdd); };
   std::vector<Case> cases = {
-      {idUndo, 0, penAtOrigin, [] { EXPECT_EQ(SheetPixel(0, 0), P(0, 0)); EXPECT_EQ(Shown(), P(0, 0)); }, 1, 1, none},
+      {idUndo, 0, penAtOrigin, [] { EXPECT_EQ(SheetPixel(0, 0), P(0, 0)); EXPECT_EQ(Shown(), P(0, 0)); }, 1, 1, sheetText},
       {idZoomOut, 0, nothing, [&] { EXPECT_EQ(magZoom, 8); rendered(); }, 1, 1, sheetText},
       {idZoomIn, 0, nothing, [&] { EXPECT_EQ(magZoom, 32); rendered(); }, 1, 1, sheetText},
-      {idGrid, 0, nothing, [&] { EXPECT_EQ(gridOn, 0); rendered(); }, 1, 1, none},
-      {idLeft, 0, nothing, [] { EXPECT_EQ(SheetPixel(0, 0), P(1, 0)); EXPECT_EQ(Shown(), P(1, 0)); }, 1, 1, none},
-      {idRight, 0, nothing, [] { EXPECT_EQ(SheetPixel(0, 0), P(15, 0)); EXPECT_EQ(Shown(), P(15, 0)); }, 1, 1, none},
-      {idUp, 0, nothing, [] { EXPECT_EQ(SheetPixel(0, 0), P(0, 1)); EXPECT_EQ(Shown(), P(0, 1)); }, 1, 1, none},
-      {idDown, 0, nothing, [] { EXPECT_EQ(SheetPixel(0, 0), P(0, 15)); EXPECT_EQ(Shown(), P(0, 15)); }, 1, 1, none},
+      {idGrid, 0, nothing, [&] { EXPECT_EQ(gridOn, 0); rendered(); }, 1, 1, sheetText},
+      {idLeft, 0, nothing, [] { EXPECT_EQ(SheetPixel(0, 0), P(1, 0)); EXPECT_EQ(Shown(), P(1, 0)); }, 1, 1, sheetText},
+      {idRight, 0, nothing, [] { EXPECT_EQ(SheetPixel(0, 0), P(15, 0)); EXPECT_EQ(Shown(), P(15, 0)); }, 1, 1, sheetText},
+      {idUp, 0, nothing, [] { EXPECT_EQ(SheetPixel(0, 0), P(0, 1)); EXPECT_EQ(Shown(), P(0, 1)); }, 1, 1, sheetText},
+      {idDown, 0, nothing, [] { EXPECT_EQ(SheetPixel(0, 0), P(0, 15)); EXPECT_EQ(Shown(), P(0, 15)); }, 1, 1, sheetText},
       {idFlipTopBottom, 0, nothing,
        [] { EXPECT_EQ(SheetPixel(0, 0), P(0, 15)); EXPECT_EQ(SheetPixel(3, 15), P(3, 0)); EXPECT_EQ(Shown(), P(0, 15)); },
-       1, 1, none},
+       1, 1, sheetText},
       {idFlipLeftRight, 0, nothing,
        [] { EXPECT_EQ(SheetPixel(0, 0), P(15, 0)); EXPECT_EQ(SheetPixel(15, 4), P(0, 4)); EXPECT_EQ(Shown(), P(15, 0)); },
-       1, 1, none},
+       1, 1, sheetText},
       {idCopy, 0, nothing, [] { EXPECT_EQ(clipWidth, 16); EXPECT_NE(Shown(), P(0, 0)); }, 0, 0, none},
       {idPaste, 0, copyThenSpoil, [&] { EXPECT_EQ(SheetPixel(0, 0), P(0, 0)); EXPECT_EQ(undoSheetTaken, 1); rendered(); },
-       1, 1, none},
+       1, 1, sheetText},
       {idSave, 0, nothing, [] { EXPECT_TRUE(HeadlessDialogs().back().save); EXPECT_EQ(HeadlessDialogs().back().filter, sheetFilter); },
        0, 0, none},
-      {idLoad, 0, nothing, [&] { EXPECT_FALSE(HeadlessDialogs().back().save); rendered(); }, 1, 1, none},
+      {idLoad, 0, nothing, [&] { EXPECT_FALSE(HeadlessDialogs().back().save); rendered(); }, 1, 1, sheetText},
       {idViewMode, 0, nothing, [] { EXPECT_EQ(viewMode, 1); EXPECT_EQ(HeadlessPixel(276 + 230, 20 + 10), 0xFFFFFFu); }, 0, 1, none},
       {idAnim, 0, nothing, [] { EXPECT_EQ(animOn, 1); }, 0, 0, none},
       {idAnimAdd, 0, nothing, [] { EXPECT_EQ(animCount, 1); EXPECT_EQ(animFrames[0].x1, 16); }, 1, 1, none},
       {idAnimClear, 0, addFrame, [] { EXPECT_EQ(animCount, 0); }, 1, 1, none},
-      {idMap, 0, nothing, [] { EXPECT_EQ(mapMode, 1); }, 1, 1, none},
+      {idMap, 0, nothing, [] { EXPECT_EQ(mapMode, 1); }, 1, 1, mapText},
       {idCSource, 0, nothing, [] { EXPECT_EQ(HeadlessDialogs().back().filter, cFilter); }, 0, 0, none},
       {idChrData, 0, nothing, [] { EXPECT_EQ(HeadlessDialogs().back().filter, datFilter); }, 0, 0, none},
 
-      {idUndo, 1, mapPenAtOneOne, [] { EXPECT_EQ(MapCell(1, 1), 0); EXPECT_EQ(mapMode, 1); }, 1, 1, none},
+      {idUndo, 1, mapPenAtOneOne, [] { EXPECT_EQ(MapCell(1, 1), 0); EXPECT_EQ(mapMode, 1); }, 1, 1, mapText},
       {idZoomOut, 1, nothing, [] { EXPECT_EQ(mapZoom, 8); }, 1, 1, mapText},
       {idZoomIn, 1, nothing, [] { EXPECT_EQ(mapZoom, 32); }, 1, 1, mapText},
       {idGrid, 1, nothing, [] { EXPECT_EQ(gridOn, 0); EXPECT_NE(HeadlessPixel(65, 35), 0xFF0000u); }, 1, 1, none},
@@ -110,12 +110,12 @@ TEST(WindowCommands, EveryIdInSheetAndMapMode) {
       {idSave, 1, nothing, [] { EXPECT_TRUE(HeadlessDialogs().back().save); EXPECT_EQ(HeadlessDialogs().back().filter, mapFilter); },
        0, 0, none},
       {idLoad, 1, nothing, [] { EXPECT_FALSE(HeadlessDialogs().back().save); EXPECT_EQ(HeadlessDialogs().back().filter, mapFilter); },
-       1, 1, none},
+       1, 1, mapText},
       {idViewMode, 1, nothing, [] { EXPECT_EQ(viewMode, 1); }, 0, 1, none},
       {idAnim, 1, nothing, [] { EXPECT_EQ(animOn, 1); }, 0, 0, none},
       {idAnimAdd, 1, nothing, [] { EXPECT_EQ(animCount, 1); }, 1, 1, none},
       {idAnimClear, 1, addFrame, [] { EXPECT_EQ(animCount, 0); }, 1, 1, none},
-      {idMap, 1, nothing, [&] { EXPECT_EQ(mapMode, 0); rendered(); }, 1, 1, none},
+      {idMap, 1, nothing, [&] { EXPECT_EQ(mapMode, 0); rendered(); }, 1, 1, sheetText},
       {idCSource, 1, nothing, [] { EXPECT_EQ(HeadlessDialogs().back().filter, cFilter); }, 0, 0, none},
       {idChrData, 1, nothing, [] { EXPECT_EQ(HeadlessDialogs().back().filter, datFilter); }, 0, 0, none},
   };
@@ -128,7 +128,7 @@ TEST(WindowCommands, EveryIdInSheetAndMapMode) {
                            EXPECT_EQ(Shown(), P(0, 0));
                          }
                        },
-                       1, 1, none});
+                       1, 1, mode ? none : sheetText});
   // Ids above 36 do nothing, whatever the notification code.
   for (int mode = 0; mode < 2; mode++)
     for (int id : {37, 100, (int)idHexPanel}) cases.push_back({id, mode, nothing, [] { EXPECT_EQ(viewMode, 0); }, 0, 0, none});
@@ -264,7 +264,7 @@ TEST(WindowDialogs, SheetSaveThenLoadRestoresTheSheetAndTakesTheCornerColour) {
   EXPECT_EQ(HeadlessDialogs().size(), 2u);
 }
 
-TEST(WindowDialogs, MapSaveThenLoadRestoresTheMapWithoutTouchingTheHexPanel) {
+TEST(WindowDialogs, MapSaveThenLoadRestoresTheMapAndItsHexText) {
   StartWindow();
   HeadlessKey('M');
   Dispatch();
@@ -287,7 +287,7 @@ TEST(WindowDialogs, MapSaveThenLoadRestoresTheMapWithoutTouchingTheHexPanel) {
   Dispatch();
   EXPECT_EQ(MapCell(1, 2), 77);
   EXPECT_EQ(MapCell(5, 0), 3);
-  EXPECT_EQ(HeadlessEditText(), "sentinel");
+  EXPECT_EQ(HeadlessEditText(), MapHexNow());
 }
 
 TEST(WindowDialogs, SheetLoadRetriesAfterARefusedFile) {
@@ -361,7 +361,7 @@ TEST(WindowDialogs, MapLoadRetriesAfterAShortFile) {
   EXPECT_EQ(HeadlessMessageBoxes().size(), 1u);
   EXPECT_EQ(MapCell(2, 3), 44);
   EXPECT_EQ(MapCell(0, 0), 0);
-  EXPECT_EQ(HeadlessEditText(), "sentinel");
+  EXPECT_EQ(HeadlessEditText(), MapHexNow());
 
   // Cancel at once: the map stays, the window is painted.
   MapCell(2, 3) = 45;

@@ -308,6 +308,7 @@ TEST(WindowGesture, RightClickPicksTheColourInSheetModeAndTheTileInMapMode) {
 
   HeadlessKey('M');
   Dispatch();
+  SetHexSentinel();  // the mode switch shows the map window's text
   MapCell(2, 4) = 83;
   HeadlessRightDown(CellX(2), CellY(4));
   HeadlessRightDown(400, 100);  // outside the view area: ignored
@@ -382,14 +383,14 @@ TEST(WindowHexPanel, InputsThatRewriteThePanelAndThoseThatDoNot) {
       {"level cell", 0, [] {}, [] { HeadlessLeftDown(340, 305); }, sheetText},
       {"key I", 0, [] {}, [] { HeadlessKey('I'); }, sheetText},
       {"key O", 0, [] {}, [] { HeadlessKey('O'); }, sheetText},
-      {"view press and release", 0, [] {}, [] { HeadlessLeftDown(50, 50); HeadlessLeftUp(50, 50); }, none},
+      {"view press and release", 0, [] {}, [] { HeadlessLeftDown(50, 50); HeadlessLeftUp(50, 50); }, sheetText},
       {"pen step", 0, [] { HeadlessLeftDown(50, 50); }, [] { HeadlessMouseMove(90, 90); }, none},
-      {"line release", 0, [] { tool = 1; HeadlessLeftDown(50, 50); }, [] { HeadlessLeftUp(90, 90); }, none},
+      {"line release", 0, [] { tool = 1; HeadlessLeftDown(50, 50); }, [] { HeadlessLeftUp(90, 90); }, sheetText},
       {"tool strip", 0, [] {}, [] { HeadlessLeftDown(50, 330); }, none},
       {"right click", 0, [] {}, [] { HeadlessRightDown(50, 50); }, none},
       {"hover", 0, [] {}, [] { HeadlessMouseMove(50, 50); }, none},
-      {"arrow key", 0, [] {}, [] { HeadlessKey(37); }, none},
-      {"key M", 0, [] {}, [] { HeadlessKey('M'); }, none},
+      {"arrow key", 0, [] {}, [] { HeadlessKey(37); }, sheetText},
+      {"key M", 0, [] {}, [] { HeadlessKey('M'); }, mapText},
       {"map pen press", 1, [] {}, [] { HeadlessLeftDown(50, 50); }, mapText},
       {"map box press", 1, [] { tool = 2; }, [] { HeadlessLeftDown(50, 50); }, mapText},
       {"map fill press", 1, [] { tool = 4; }, [] { HeadlessLeftDown(50, 50); }, mapText},
@@ -408,7 +409,7 @@ TEST(WindowHexPanel, InputsThatRewriteThePanelAndThoseThatDoNot) {
       {"map tool strip", 1, [] {}, [] { HeadlessLeftDown(200, 330); }, none},
       {"map right click", 1, [] {}, [] { HeadlessRightDown(50, 50); }, none},
       {"map hover", 1, [] {}, [] { HeadlessMouseMove(50, 50); }, none},
-      {"map key M", 1, [] {}, [] { HeadlessKey('M'); }, none},
+      {"map key M", 1, [] {}, [] { HeadlessKey('M'); }, sheetText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -453,7 +454,7 @@ TEST(WindowKeys, ArrowsShiftTheBlockInSheetMode) {
     EXPECT_EQ(SheetPixel(c.wrapX, c.wrapY), Pattern(c.wrapFromX, c.wrapFromY));
     EXPECT_EQ(SheetPixel(16, 3), outside);
     EXPECT_EQ(HeadlessPixel(CellX(c.toX), CellY(c.toY)), Pattern(c.fromX, c.fromY));
-    EXPECT_EQ(HeadlessEditText(), "sentinel");
+    EXPECT_EQ(HeadlessEditText(), SheetHexNow());
   }
 }
 
