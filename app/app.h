@@ -23,7 +23,8 @@ extern int32_t wheelRest;      // wheel turn over the view area not yet a whole 
 // map); empty for none. WinMain takes it from its command line.
 extern std::string startupFile;
 
-// Control ids (the trackbar has id 0 too, but reports through WM_HSCROLL).
+// Control ids (the trackbar has id 0 too, but reports through WM_HSCROLL), then the commands
+// that only the menu has.
 enum {
   idUndo = 0, idZoomOut = 1, idZoomIn = 2, idGrid = 3,
   idLeft = 4, idRight = 5, idUp = 6, idDown = 7,
@@ -31,6 +32,8 @@ enum {
   idSave = 12, idLoad = 13, idViewMode = 14, idPalSwap0 = 15,
   idAnim = 31, idAnimAdd = 32, idAnimClear = 33, idMap = 34, idCSource = 35, idChrData = 36,
   idTrackbar = 0, idHexPanel = 255,
+  idSaveFile = 40, idSaveAs = 41, idUndoStep = 42, idRedoStep = 43,
+  idQuit = 44, idKeyHelp = 45, idAbout = 46,
 };
 
 // ---- start-up and loop -------------------------------------------------------------------------
@@ -118,3 +121,21 @@ extern char bmpFileName[pathBufSize];  // bitmap open and save
 extern char mapFileName[pathBufSize];  // map open and save
 extern char cFileName[pathBufSize];    // C source save
 extern char datFileName[pathBufSize];  // character data save
+
+// ---- the menu bar (app/menu.cpp) ---------------------------------------------------------------
+
+HMENU CreateMainMenu();                // the main window's menu bar, from the menu table
+// WM_INITMENUPOPUP: the labels and states of the drop-down menu at place in the bar.
+void InitMenuPopup(HMENU popup, int place);
+int MenuCommand(int id);               // a command only the menu has: 1 handled, 0 not one of them
+int MenuShortcut(WPARAM wParam);       // a key of the menu's own commands (Ctrl+Q): 1 handled
+// The label of 元に戻す or やり直し naming its step ("元に戻す: 塗りつぶし"), the command alone
+// when there is no step.
+std::string StepItemText(const char* command, const char* step);
+// The history's and the saving's commands that the menu calls.
+void UndoStepCommand();                // 元に戻す: the last step undone
+void RedoStepCommand();                // やり直し: the step undone last done again
+const char* UndoStepName();            // the step 元に戻す undoes, "" when there is none
+const char* RedoStepName();            // the step やり直し does again, "" when there is none
+void SaveFileCommand();                // 保存
+void SaveAsCommand();                  // 名前を付けて保存

@@ -1,6 +1,6 @@
 // The main window: its class and procedure, start-up with the two start-up files (or the file
-// named on the command line) and the child controls, the view-rectangle normalisation before
-// every message, the trackbar, dropped files and shut-down.
+// named on the command line), the menu bar and the child controls, the view-rectangle
+// normalisation before every message, the trackbar, dropped files and shut-down.
 #include <limits.h>
 #include <strings.h>
 #include <unistd.h>
@@ -200,7 +200,10 @@ static LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PaintMainWindow(hwnd);
       return 0;
     case WM_COMMAND:
-      OnCommand(wParam);
+      if (!MenuCommand(LOWORD(wParam))) OnCommand(wParam);
+      return 0;
+    case WM_INITMENUPOPUP:
+      InitMenuPopup((HMENU)wParam, LOWORD(lParam));
       return 0;
     case WM_HSCROLL:
       OnHScroll();
@@ -209,7 +212,7 @@ static LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       OnDropFiles((HDROP)wParam);
       return 0;
     case WM_KEYDOWN:
-      if (OnKeyDown(wParam)) return 0;
+      if (OnKeyDown(wParam) || MenuShortcut(wParam)) return 0;
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_LBUTTONDOWN:
       OnLButtonDown(lParam);
@@ -267,7 +270,7 @@ HWND CreateMainWindow(int showCmd) {
   wc.lpszClassName = mainClassName;
   RegisterClass(&wc);
   HWND hwnd = CreateWindow(mainClassName, mainTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                           outerWidth, outerHeight, nullptr, nullptr, nullptr, nullptr);
+                           outerWidth, outerHeight, nullptr, CreateMainMenu(), nullptr, nullptr);
   if (!hwnd) return nullptr;
   DragAcceptFiles(hwnd, TRUE);
   ShowWindow(hwnd, showCmd);

@@ -10,6 +10,26 @@
 
 enum WindowKind { kindMain, kindButton, kindEdit, kindTrackbar };
 
+struct Menu;
+
+// One item of a menu: a command (its id and label), a drop-down menu (its title) or a separator.
+struct MenuItem {
+  UINT flags = 0;          // MF_GRAYED, MF_POPUP, MF_SEPARATOR
+  UINT id = 0;             // a command's id
+  std::string text;        // label (UTF-8), the shortcut after a tab
+  Menu* popup = nullptr;   // MF_POPUP: the drop-down menu
+  void* native = nullptr;  // the backend's object for this item
+};
+
+// A menu bar or a drop-down menu.
+struct Menu {
+  bool bar = false;           // made by CreateMenu
+  std::vector<MenuItem> items;
+  Window* window = nullptr;   // a bar: the window it is given to
+  Menu* parent = nullptr;     // a drop-down menu: the menu that holds it
+  void* native = nullptr;     // the backend's object for this menu
+};
+
 struct Window {
   WindowKind kind = kindMain;
   std::string className;
@@ -23,6 +43,7 @@ struct Window {
   bool enabled = true;
   bool acceptsDrops = false;
   int minWidth = 0, minHeight = 0;  // main window: the smallest outer size (WM_GETMINMAXINFO)
+  Menu* menu = nullptr;          // main window: its menu bar, null for none
   // main window
   std::vector<uint32_t> framebuffer;  // client area, 0x00RRGGBB, row-major from the top
   int fbWidth = 0, fbHeight = 0;     // never more than framebufferMaxSide: beyond is background
@@ -51,6 +72,8 @@ struct DropRecord {
 
 // All windows that exist, main window first.
 extern std::vector<Window*> platformWindows;
+// All menus that exist.
+extern std::vector<Menu*> platformMenus;
 // The pointer confinement in screen coordinates; active only while clipActive.
 extern bool clipActive;
 extern RECT clipRect;
@@ -85,6 +108,15 @@ void PlatformResizeClient(Window* w, int width, int height);
 void PlatformPostDrop(Window* w, const std::vector<std::string>& paths);
 bool PlatformMessagePending();   // a queued message or a due WM_PAINT
 Window* PlatformMainWindow();
+// The window whose menu bar holds the menu (itself or through its drop-down menus); null for none.
+Window* PlatformMenuWindow(Menu* m);
+// The place of a drop-down menu among its parent's items; -1 for a bar or a menu not held.
+int PlatformMenuPlace(Menu* m);
+// Sends WM_INITMENUPOPUP for a drop-down menu about to show, to the window that shows it.
+void PlatformInitMenuPopup(Menu* m);
+// What the user's choice of an item does: for an enabled command, WM_COMMAND with its id is posted
+// to the window that shows the menu. False when the item cannot be chosen.
+bool PlatformChooseMenuItem(Menu* m, int index);
 
 // ---- implemented by each backend ---------------------------------------------------------------
 
@@ -94,6 +126,18 @@ void BackendShowWindow(Window* w, int showCmd);
 void BackendTextChanged(Window* w);      // title, label or edit text changed
 void BackendTrackbarChanged(Window* w);  // range or position changed
 void BackendEnableChanged(Window* w);
+// The window's menu bar was given, replaced or taken away (w->menu; the records of a bar taken
+// away have their native objects forgotten).
+void BackendMenuChanged(Window* w);
+// In a menu that a window shows: an item was appended, is about to be taken out (a drop-down menu
+// destroyed), or changed its label, state, id or kind.
+void BackendMenuItemAdded(Menu* m, int index);
+void BackendMenuItemRemoved(Menu* m, int index);
+void BackendMenuItemChanged(Menu* m, int index);
+// A modal window that shows a text for reading, until the user closes it.
+void BackendTextWindow(Window* owner, const std::string& title, const std::string& text);
+// The program's version as its entry gave it; "" when none was given.
+std::string BackendProgramVersion();
 void BackendPresent(Window* w);          // the framebuffer was painted
 // Draws the glyphs of a UTF-8 text drawn at (x, y) of the window in black into box, the text's
 // white box of TextPixelWidth(text) x textLineHeight pixels (0x00RRGGBB, rows of that width); the

@@ -16,6 +16,7 @@ typedef uint32_t DWORD;
 typedef uint32_t UINT;
 typedef int32_t LONG;
 typedef uintptr_t WPARAM;
+typedef uintptr_t UINT_PTR;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef uint32_t COLORREF;  // 0x00BBGGRR
@@ -31,7 +32,7 @@ typedef GdiObject* HPEN;
 typedef GdiObject* HBRUSH;
 typedef DropRecord* HDROP;
 typedef void* HINSTANCE;
-typedef void* HMENU;  // for a child window: its control id
+typedef void* HMENU;  // a menu; for a child window: its control id
 typedef void* HICON;
 typedef void* HCURSOR;
 
@@ -140,9 +141,14 @@ enum : UINT {
   WM_ENDSESSION = 0x0016,     // the session ends (SIGTERM, SIGHUP); DefWindowProc destroys the window
   WM_GETMINMAXINFO = 0x0024,  // sent once before WM_CREATE, lParam a MINMAXINFO*
   WM_KEYDOWN = 0x0100,
+  // From a control: wParam its id and the notification in the high word, lParam the control.
+  // From a menu item: wParam the item's id (high word 0), lParam 0.
   WM_COMMAND = 0x0111,
   WM_TIMER = 0x0113,          // wParam the timer's id
   WM_HSCROLL = 0x0114,
+  // Sent (not posted) before a drop-down menu of the window's menu bar shows, so that its labels
+  // and states can be brought up to date: wParam the menu, lParam's low word its place in the bar.
+  WM_INITMENUPOPUP = 0x0117,
   WM_MOUSEMOVE = 0x0200,
   WM_LBUTTONDOWN = 0x0201,
   WM_LBUTTONUP = 0x0202,
@@ -202,6 +208,19 @@ enum : UINT {
   TB_THUMBTRACK = 5,
 };
 
+// Menu items: what AppendMenu and ModifyMenu make, and how an item is named (by its command id,
+// searched in the drop-down menus too, or by its place in the menu).
+enum : UINT {
+  MF_STRING = 0x0000,
+  MF_ENABLED = 0x0000,
+  MF_BYCOMMAND = 0x0000,
+  MF_GRAYED = 0x0001,
+  MF_DISABLED = 0x0002,
+  MF_POPUP = 0x0010,
+  MF_BYPOSITION = 0x0400,
+  MF_SEPARATOR = 0x0800,
+};
+
 enum : DWORD {
   QS_ALLINPUT = 0x04FF,
   WAIT_OBJECT_0 = 0,
@@ -224,6 +243,7 @@ inline COLORREF RGB(int r, int g, int b) { return (COLORREF)((r & 0xFF) | ((g & 
 // ---- window manager ----------------------------------------------------------------------------
 
 WORD RegisterClass(const WNDCLASS* wc);
+// menuOrId: a child's control id; a top-level window's menu bar (null for none), as SetMenu.
 HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width,
                   int height, HWND parent, HMENU menuOrId, HINSTANCE instance, void* param);
 BOOL DestroyWindow(HWND hwnd);
@@ -273,6 +293,37 @@ void DragFinish(HDROP drop);
 BOOL GetOpenFileName(OPENFILENAME* ofn);
 BOOL GetSaveFileName(OPENFILENAME* ofn);
 DWORD GetTickCount();
+
+// ---- menus -------------------------------------------------------------------------------------
+
+// An empty menu bar (CreateMenu) or drop-down menu (CreatePopupMenu).
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+// Destroys a menu and the drop-down menus in it; a window destroys its own menu bar with itself.
+BOOL DestroyMenu(HMENU menu);
+// Appends an item: MF_STRING with its command id and label, MF_POPUP with the drop-down menu in
+// idOrPopup and its title, or MF_SEPARATOR; MF_GRAYED shows it greyed, and a greyed item cannot
+// be chosen. The text after a tab is the item's shortcut ("保存\tCtrl+S"), shown on the right;
+// the menu only shows it: the key itself reaches the window as its WM_KEYDOWN.
+BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, const char* text);
+// Replaces an item (MF_BYCOMMAND or MF_BYPOSITION) by one made as AppendMenu makes it; a drop-down
+// menu's item stays one (MF_POPUP with the same menu).
+BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, const char* text);
+// enable: MF_ENABLED or MF_GRAYED, with MF_BYCOMMAND or MF_BYPOSITION. The item's state before,
+// (UINT)-1 when there is no such item.
+UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
+// Gives a top-level window its menu bar (null takes it away; the menu it had is not destroyed).
+// The bar lies above the client area, which keeps its size: the window grows by the bar. Choosing
+// an item posts WM_COMMAND with its id to the window; WM_INITMENUPOPUP comes before a drop-down
+// menu shows. Alt and F10 open the bar's first menu while the window itself has the keyboard (not
+// while an edit control has it).
+BOOL SetMenu(HWND hwnd, HMENU menu);
+HMENU GetMenu(HWND hwnd);
+// A modal window titled title that shows text (UTF-8, lines ending in \n) for reading, with a
+// button that closes it; returns once it is closed.
+BOOL ShowTextWindow(HWND owner, const char* title, const char* text);
+// The program's version as its entry gave it ("1.0.0"); "" when none was given.
+const char* GetProgramVersion();
 
 // ---- graphics into a window's framebuffer ------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // The shared window manager: window classes, window and control records, the message queue with
-// its paint and quit rules, control messages, dialogs and drops. Backends show what is recorded
+// its paint and quit rules, control messages, menus, dialogs and drops. Backends show what is recorded
 // here and feed input back through PostMessage and the Platform* calls.
 #include <algorithm>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "platform/core.h"
 
 std::vector<Window*> platformWindows;
+std::vector<Menu*> platformMenus;
 bool clipActive = false;
 RECT clipRect = {0, 0, 0, 0};
 
@@ -37,10 +38,12 @@ Window* PlatformMainWindow() {
   return nullptr;
 }
 
-// Forgets every window and message without calling anyone (for a fresh start in tests).
+// Forgets every window, menu and message without calling anyone (for a fresh start in tests).
 void PlatformResetAll() {
   for (Window* w : platformWindows) delete w;
   platformWindows.clear();
+  for (Menu* m : platformMenus) delete m;
+  platformMenus.clear();
   classes.clear();
   queue.clear();
   timers.clear();
@@ -54,6 +57,9 @@ void PlatformResetAll() {
 static struct ExitCleanup {
   ~ExitCleanup() { PlatformResetAll(); }
 } exitCleanup;
+
+static Menu* MenuOf(HMENU h);
+static void FreeMenuTree(Menu* m);
 
 // ---- windows -----------------------------------------------------------------------------------
 
@@ -85,6 +91,12 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
     }
     w->kind = kindMain;
     w->proc = it->second.lpfnWndProc;
+    // A top-level window's menu argument is its menu bar.
+    Menu* bar = MenuOf(menuOrId);
+    if (bar && bar->bar && !bar->window) {
+      w->menu = bar;
+      bar->window = w;
+    }
   }
   if (w->kind != kindMain) {
     if (!Alive(parent)) {
@@ -130,6 +142,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (c->parent == hwnd) children.push_back(c);
   for (Window* c : children) DestroyWindow(c);
   BackendDestroyWindow(hwnd);
+  if (hwnd->menu) FreeMenuTree(hwnd->menu);  // the window's menu bar goes with it
   platformWindows.erase(std::find(platformWindows.begin(), platformWindows.end(), hwnd));
   queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
               queue.end());
@@ -421,6 +434,188 @@ int MessageBoxChoice(HWND owner, const char* text, const char* caption, const ch
 HICON LoadIcon(HINSTANCE, const char*) { return nullptr; }
 HCURSOR LoadCursor(HINSTANCE, const char*) { return nullptr; }
 
+// ---- menus -------------------------------------------------------------------------------------
+
+static Menu* MenuOf(HMENU h) {
+  Menu* m = static_cast<Menu*>(h);
+  return m && std::find(platformMenus.begin(), platformMenus.end(), m) != platformMenus.end() ? m : nullptr;
+}
+
+static HMENU NewMenu(bool bar) {
+  Menu* m = new Menu;
+  m->bar = bar;
+  platformMenus.push_back(m);
+  return m;
+}
+
+HMENU CreateMenu() { return NewMenu(true); }
+HMENU CreatePopupMenu() { return NewMenu(false); }
+
+Window* PlatformMenuWindow(Menu* m) {
+  while (m && m->parent) m = m->parent;
+  return m && Alive(m->window) ? m->window : nullptr;
+}
+
+int PlatformMenuPlace(Menu* m) {
+  if (!m || !m->parent) return -1;
+  for (size_t i = 0; i < m->parent->items.size(); i++)
+    if (m->parent->items[i].popup == m) return (int)i;
+  return -1;
+}
+
+// A menu's records no longer shown: their native objects (which the backend deletes) forgotten.
+static void ForgetNatives(Menu* m) {
+  m->native = nullptr;
+  for (MenuItem& item : m->items) {
+    item.native = nullptr;
+    if (item.popup) ForgetNatives(item.popup);
+  }
+}
+
+// The records of a menu and of the drop-down menus in it freed, without telling anyone.
+static void FreeMenuTree(Menu* m) {
+  for (MenuItem& item : m->items)
+    if (item.popup) FreeMenuTree(item.popup);
+  if (m->window && m->window->menu == m) m->window->menu = nullptr;
+  platformMenus.erase(std::find(platformMenus.begin(), platformMenus.end(), m));
+  delete m;
+}
+
+BOOL DestroyMenu(HMENU h) {
+  Menu* m = MenuOf(h);
+  if (!m) return FALSE;
+  if (m->window) SetMenu(m->window, nullptr);  // a bar still shown leaves its window first
+  if (Menu* parent = m->parent) {             // a drop-down menu leaves the menu that holds it
+    int place = PlatformMenuPlace(m);
+    if (PlatformMenuWindow(parent)) BackendMenuItemRemoved(parent, place);
+    parent->items.erase(parent->items.begin() + place);
+    m->parent = nullptr;
+  }
+  FreeMenuTree(m);
+  return TRUE;
+}
+
+// An item as AppendMenu and ModifyMenu make it from their arguments; false when they make none.
+static bool MakeItem(UINT flags, UINT_PTR idOrPopup, const char* text, MenuItem* out) {
+  MenuItem item;
+  if (flags & MF_SEPARATOR) {
+    item.flags = MF_SEPARATOR;
+    *out = item;
+    return true;
+  }
+  item.flags = flags & (MF_GRAYED | MF_DISABLED | MF_POPUP);
+  item.text = text ? text : "";
+  if (flags & MF_POPUP) {
+    item.popup = MenuOf((HMENU)idOrPopup);
+    if (!item.popup || item.popup->bar) return false;
+  } else {
+    item.id = (UINT)idOrPopup;
+  }
+  *out = item;
+  return true;
+}
+
+// Whether the menu inner lies in outer (is it or one of its drop-down menus, at any depth).
+static bool Encloses(Menu* outer, Menu* inner) {
+  for (Menu* m = inner; m; m = m->parent)
+    if (m == outer) return true;
+  return false;
+}
+
+BOOL AppendMenu(HMENU h, UINT flags, UINT_PTR idOrPopup, const char* text) {
+  Menu* m = MenuOf(h);
+  MenuItem item;
+  if (!m || !MakeItem(flags, idOrPopup, text, &item)) return FALSE;
+  // A drop-down menu is held by one menu only, and never by itself or one of its own.
+  if (item.popup && (item.popup->parent || Encloses(item.popup, m))) return FALSE;
+  if (item.popup) item.popup->parent = m;
+  m->items.push_back(item);
+  if (PlatformMenuWindow(m)) BackendMenuItemAdded(m, (int)m->items.size() - 1);
+  return TRUE;
+}
+
+// The menu and place of an item: its place in m (MF_BYPOSITION), or the first item with the
+// command id in m and, in order, the drop-down menus in it (MF_BYCOMMAND).
+static bool FindItem(Menu* m, UINT item, UINT flags, Menu** holder, int* index) {
+  if (flags & MF_BYPOSITION) {
+    if (item >= m->items.size()) return false;
+    *holder = m;
+    *index = (int)item;
+    return true;
+  }
+  for (size_t i = 0; i < m->items.size(); i++) {
+    const MenuItem& it = m->items[i];
+    if (it.popup && FindItem(it.popup, item, MF_BYCOMMAND, holder, index)) return true;
+    if (!it.popup && !(it.flags & MF_SEPARATOR) && it.id == item) {
+      *holder = m;
+      *index = (int)i;
+      return true;
+    }
+  }
+  return false;
+}
+
+BOOL ModifyMenu(HMENU h, UINT item, UINT flags, UINT_PTR idOrPopup, const char* text) {
+  Menu* m = MenuOf(h);
+  Menu* holder = nullptr;
+  int index = 0;
+  MenuItem next;
+  if (!m || !FindItem(m, item, flags, &holder, &index) || !MakeItem(flags, idOrPopup, text, &next))
+    return FALSE;
+  MenuItem& old = holder->items[(size_t)index];
+  if (next.popup != old.popup) return FALSE;
+  next.native = old.native;
+  old = next;
+  if (PlatformMenuWindow(holder)) BackendMenuItemChanged(holder, index);
+  return TRUE;
+}
+
+UINT EnableMenuItem(HMENU h, UINT item, UINT enable) {
+  Menu* m = MenuOf(h);
+  Menu* holder = nullptr;
+  int index = 0;
+  if (!m || !FindItem(m, item, enable, &holder, &index)) return (UINT)-1;
+  MenuItem& it = holder->items[(size_t)index];
+  UINT before = it.flags & (MF_GRAYED | MF_DISABLED);
+  it.flags = (it.flags & ~(UINT)(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+  if (PlatformMenuWindow(holder)) BackendMenuItemChanged(holder, index);
+  return before;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU h) {
+  if (!Alive(hwnd) || hwnd->kind != kindMain) return FALSE;
+  Menu* m = nullptr;
+  if (h) {
+    m = MenuOf(h);
+    if (!m || !m->bar || (m->window && m->window != hwnd)) return FALSE;
+  }
+  if (hwnd->menu == m) return TRUE;
+  if (Menu* old = hwnd->menu) {
+    old->window = nullptr;
+    ForgetNatives(old);
+  }
+  hwnd->menu = m;
+  if (m) m->window = hwnd;
+  BackendMenuChanged(hwnd);
+  return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd) { return Alive(hwnd) ? hwnd->menu : nullptr; }
+
+void PlatformInitMenuPopup(Menu* m) {
+  Window* w = PlatformMenuWindow(m);
+  if (w && m->parent) SendMessage(w, WM_INITMENUPOPUP, (WPARAM)m, MAKELPARAM(PlatformMenuPlace(m), 0));
+}
+
+bool PlatformChooseMenuItem(Menu* m, int index) {
+  Window* w = PlatformMenuWindow(m);
+  if (!w || index < 0 || (size_t)index >= m->items.size()) return false;
+  const MenuItem& it = m->items[(size_t)index];
+  if (it.popup || (it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) return false;
+  PostMessage(w, WM_COMMAND, (WPARAM)(uint16_t)it.id, 0);
+  return true;
+}
+
 // ---- pointer -----------------------------------------------------------------------------------
 
 BOOL GetCursorPos(POINT* pt) {
@@ -491,3 +686,14 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
 }
 
 DWORD GetTickCount() { return BackendTickCount(); }
+
+BOOL ShowTextWindow(HWND owner, const char* title, const char* text) {
+  BackendTextWindow(Alive(owner) ? owner : nullptr, title ? title : "", text ? text : "");
+  return TRUE;
+}
+
+const char* GetProgramVersion() {
+  static std::string version;
+  version = BackendProgramVersion();
+  return version.c_str();
+}

@@ -1,5 +1,6 @@
-// The headless backend: windows without a display, for tests. The client area has a fixed size,
-// dialogs answer from a script, message boxes and texts are recorded, the clock is fake.
+// The headless backend: windows without a display, for tests. The client area has a fixed size
+// (a menu bar takes none of it), dialogs answer from a script, message boxes, text windows and
+// texts are recorded, menu items are chosen by id, the clock is fake.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@ static std::vector<RecordedText> paintTexts, lastPaintTexts;
 static std::vector<RecordedMessageBox> messageBoxes;
 static std::vector<RecordedDialog> dialogs;
 static std::vector<RecordedQuestion> questions;
+static std::vector<RecordedTextWindow> textWindows;
+static std::string programVersion;
 static std::deque<int> questionAnswers;  // button indices; -1: Escape
 static std::deque<std::string> dialogAnswers;
 static int paintCount = 0;
@@ -33,6 +36,16 @@ void BackendShowWindow(Window*, int) {}
 void BackendTextChanged(Window*) {}
 void BackendTrackbarChanged(Window*) {}
 void BackendEnableChanged(Window*) {}
+void BackendMenuChanged(Window*) {}
+void BackendMenuItemAdded(Menu*, int) {}
+void BackendMenuItemRemoved(Menu*, int) {}
+void BackendMenuItemChanged(Menu*, int) {}
+
+void BackendTextWindow(Window*, const std::string& title, const std::string& text) {
+  textWindows.push_back({title, text});
+}
+
+std::string BackendProgramVersion() { return programVersion; }
 
 void BackendPresent(Window* w) {
   lastPaintTexts.swap(paintTexts);
@@ -106,6 +119,8 @@ void HeadlessReset() {
   dialogAnswers.clear();
   questions.clear();
   questionAnswers.clear();
+  textWindows.clear();
+  programVersion.clear();
   paintCount = 0;
   lastPaintChangedPixels = 0;
   clockMs = 1000;
@@ -213,6 +228,64 @@ void HeadlessClearMessageBoxes() { messageBoxes.clear(); }
 void HeadlessQueueQuestionAnswer(bool ok) { questionAnswers.push_back(ok ? 0 : -1); }
 void HeadlessQueueQuestionChoice(int index) { questionAnswers.push_back(index); }
 const std::vector<RecordedQuestion>& HeadlessQuestions() { return questions; }
+
+// ---- menus -------------------------------------------------------------------------------------
+
+static Menu* MainMenuBar() {
+  Window* w = PlatformMainWindow();
+  return w ? w->menu : nullptr;
+}
+
+std::vector<std::string> HeadlessMenuTitles() {
+  std::vector<std::string> out;
+  if (Menu* bar = MainMenuBar())
+    for (const MenuItem& item : bar->items) out.push_back(item.text);
+  return out;
+}
+
+std::vector<HeadlessMenuItem> HeadlessOpenMenu(int index) {
+  std::vector<HeadlessMenuItem> out;
+  Menu* bar = MainMenuBar();
+  if (!bar || index < 0 || (size_t)index >= bar->items.size() || !bar->items[(size_t)index].popup) return out;
+  Menu* popup = bar->items[(size_t)index].popup;
+  PlatformInitMenuPopup(popup);
+  for (const MenuItem& item : popup->items)
+    out.push_back({item.text, (int)item.id, (item.flags & (MF_GRAYED | MF_DISABLED)) != 0,
+                   (item.flags & MF_SEPARATOR) != 0, item.popup != nullptr});
+  return out;
+}
+
+// Whether a command with the id lies in the menu or in a drop-down menu inside it.
+static bool Holds(const Menu* m, int id) {
+  for (const MenuItem& item : m->items)
+    if (item.popup ? Holds(item.popup, id) : !(item.flags & MF_SEPARATOR) && (int)item.id == id) return true;
+  return false;
+}
+
+// Opens a drop-down menu that holds the id and chooses the first enabled item with it there or in
+// a drop-down menu inside it.
+static bool ChooseIn(Menu* m, int id) {
+  if (!Holds(m, id)) return false;
+  PlatformInitMenuPopup(m);
+  for (size_t i = 0; i < m->items.size(); i++) {
+    const MenuItem& item = m->items[i];
+    if (item.flags & (MF_GRAYED | MF_DISABLED)) continue;
+    if (item.popup ? ChooseIn(item.popup, id) : (int)item.id == id && PlatformChooseMenuItem(m, (int)i))
+      return true;
+  }
+  return false;
+}
+
+bool HeadlessChooseMenuItem(int id) {
+  Menu* bar = MainMenuBar();
+  if (!bar) return false;
+  for (const MenuItem& item : bar->items)
+    if (item.popup && !(item.flags & (MF_GRAYED | MF_DISABLED)) && ChooseIn(item.popup, id)) return true;
+  return false;
+}
+
+const std::vector<RecordedTextWindow>& HeadlessTextWindows() { return textWindows; }
+void HeadlessSetProgramVersion(const std::string& version) { programVersion = version; }
 
 uint32_t HeadlessPixel(int x, int y) {
   Window* w = PlatformMainWindow();

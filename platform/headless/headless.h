@@ -1,6 +1,6 @@
 // The test seam of the headless backend: no display, a fixed client size, scripted dialogs,
-// recorded message boxes and texts, a fake clock. Tests post input at client coordinates and
-// read the framebuffer back.
+// recorded message boxes, text windows and texts, menu items chosen by id, a fake clock. Tests
+// post input at client coordinates and read the framebuffer back.
 #pragma once
 
 #include <string>
@@ -43,7 +43,19 @@ struct RecordedDialog {
   std::string initialPath;  // the path buffer's content when the dialog opened
 };
 
-// Destroys every window, empties the queue and every record, sets the clock to 1000 ms.
+// An item of a drop-down menu as it shows.
+struct HeadlessMenuItem {
+  std::string text;  // the label, its shortcut after a tab
+  int id;            // a command's id; 0 for a separator or a drop-down menu
+  bool grayed, separator, popup;
+};
+
+struct RecordedTextWindow {
+  std::string title, text;
+};
+
+// Destroys every window, empties the queue and every record, sets the clock to 1000 ms and the
+// program's version to "".
 void HeadlessReset();
 HWND HeadlessMainWindow();
 std::vector<HWND> HeadlessControls();       // children in creation order
@@ -87,6 +99,20 @@ void HeadlessQueueQuestionAnswer(bool ok);   // true: the first button; false: t
 void HeadlessQueueQuestionChoice(int index); // the button of that index; -1 for Escape
 const std::vector<RecordedQuestion>& HeadlessQuestions();
 void HeadlessClearMessageBoxes();
+
+// The main window's menu bar: the titles of its drop-down menus in order (none without a bar).
+std::vector<std::string> HeadlessMenuTitles();
+// Opens drop-down menu `index` of the bar as the user would: the window hears WM_INITMENUPOPUP,
+// then the items show as they are.
+std::vector<HeadlessMenuItem> HeadlessOpenMenu(int index);
+// Chooses the command with this id as the user would: its drop-down menu opens (WM_INITMENUPOPUP)
+// and, when the item shows enabled, WM_COMMAND with the id is posted as the real backend posts it.
+// The first menu in the bar that shows the id enabled is used; false when none does.
+bool HeadlessChooseMenuItem(int id);
+// The text windows shown (ShowTextWindow), in order.
+const std::vector<RecordedTextWindow>& HeadlessTextWindows();
+// The version GetProgramVersion gives.
+void HeadlessSetProgramVersion(const std::string& version);
 
 // The framebuffer, 0x00RRGGBB (top byte masked).
 uint32_t HeadlessPixel(int x, int y);

@@ -48,6 +48,7 @@ void BackendClipCursor(const RECT* screenRect) {
   void* display = X11Display();
   QWidget* main = WidgetOf(PlatformMainWindow());
   if (!display || !main) return;
+  main = main->window();  // the top-level X window (the frame of a window with a menu bar)
   if (!screenRect) {
     X11ReleasePointer(display);
     return;

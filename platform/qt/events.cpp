@@ -1,6 +1,8 @@
 // The main window's input: the widget's mouse, key, wheel, close, resize and drop events become
 // messages in the window layer's queue, keys as virtual-key codes (arrows, letters and digits;
-// no other key is reported) and pointer positions as the logical pixel that contains them.
+// no other key is reported) and pointer positions as the logical pixel that contains them. Alt
+// pressed and let go alone, and F10, open the menu bar while the main widget itself has the
+// keyboard; keys that reach it from the edit control it passes over.
 // Dropped files arrive as the bytes of their local paths while the window accepts drops; a drop
 // with no local file is refused, and one with a NUL in a name is refused with a message box.
 // On X11 the pointer's device position is read from the X server's own events (PointerFilter),
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -60,13 +63,18 @@ bool PointerFilter::nativeEventFilter(const QByteArray& type, void* message, qin
 // The logical pixel that contains a pointer position: at a device pixel ratio of 2 a logical
 // pixel is a 2 x 2 block of device pixels and each of the four maps to it (floor, never round).
 // On X11 the device position of the same event is divided and floored; elsewhere Qt's logical
-// position is floored.
+// position is floored. The X server's position is the top-level window's, in which the widget
+// lies below the menu bar when there is one.
 QPoint LogicalPixel(const QWidget* widget, const QPointF& p) {
   qreal ratio = widget->devicePixelRatioF();
   const NativePointer& n = lastNativePointer;
-  if (ratio != 1.0 && n.window == (unsigned long)widget->winId() &&
-      std::abs(n.x / ratio - p.x()) <= 1.0 && std::abs(n.y / ratio - p.y()) <= 1.0)
-    return QPoint((int)std::floor(n.x / ratio), (int)std::floor(n.y / ratio));
+  const QWidget* top = widget->window();
+  if (ratio != 1.0 && n.window == (unsigned long)top->winId()) {
+    QPoint offset = widget->mapTo(top, QPoint(0, 0));
+    double x = n.x / ratio - offset.x(), y = n.y / ratio - offset.y();
+    if (std::abs(x - p.x()) <= 1.0 && std::abs(y - p.y()) <= 1.0)
+      return QPoint((int)std::floor(x), (int)std::floor(y));
+  }
   return QPoint((int)std::floor(p.x()), (int)std::floor(p.y()));
 }
 
@@ -74,6 +82,7 @@ QPoint LogicalPixel(const QWidget* widget, const QPointF& p) {
 
 void MainWidget::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);  // a click in the client area takes the keys back
+  altAlone = false;
   QPoint p = LogicalPixel(this, event->position());
   if (event->button() == Qt::LeftButton)
     PlatformPostPointer(record, WM_LBUTTONDOWN, p.x(), p.y());
@@ -92,12 +101,24 @@ void MainWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MainWidget::keyPressEvent(QKeyEvent* event) {
+  // A key the edit control passed over is not the window's to open the menu with.
+  bool own = QApplication::focusWidget() == this;
+  bool alt = event->key() == Qt::Key_Alt && !(event->modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier));
+  altAlone = own && alt;
+  bool f10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier;
+  if (own && f10 && OpenMenuBar(record)) return;
   int vk = VirtualKeyOf(event->key());
   if (vk == 0) {
     event->ignore();
     return;
   }
   PlatformPostKey(record, vk, (event->modifiers() & Qt::ControlModifier) != 0);
+}
+
+void MainWidget::keyReleaseEvent(QKeyEvent* event) {
+  bool open = altAlone && event->key() == Qt::Key_Alt && QApplication::focusWidget() == this;
+  altAlone = false;
+  if (!open || !OpenMenuBar(record)) event->ignore();
 }
 
 void MainWidget::wheelEvent(QWheelEvent* event) {
@@ -112,6 +133,11 @@ void MainWidget::wheelEvent(QWheelEvent* event) {
 
 void MainWidget::closeEvent(QCloseEvent* event) {
   // The window procedure decides; its default destroys the window.
+  event->ignore();
+  PostMessage(record, WM_CLOSE, 0, 0);
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
   event->ignore();
   PostMessage(record, WM_CLOSE, 0, 0);
 }

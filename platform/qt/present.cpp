@@ -62,7 +62,8 @@ std::vector<uint32_t> BoxPixels(const Window* w, const QRect& box) {
 void AfterFirstPaint(QWidget* main) {
   QPointer<QWidget> shown(main);
   QTimer::singleShot(0, [shown] {
-    if (void* display = X11Display(); display && shown) X11ClearWindowBackground(display, (unsigned long)shown->winId());
+    if (void* display = X11Display(); display && shown)
+      X11ClearWindowBackground(display, (unsigned long)shown->window()->winId());
     AdviseFontFilesRandom();
     // What the start-up allocated and has freed again (font and image loading, the first
     // layouts) goes back to the system instead of staying in the heap.
@@ -75,6 +76,7 @@ void AfterFirstPaint(QWidget* main) {
 // The window's white background is painted by the X server the moment the window is mapped,
 // so the first pixels show before the first paint has gone through Qt. Only for that: once the
 // program has painted, the window has no background of its own again (see AfterFirstPaint).
+// main is the top-level widget (the frame of a window with a menu bar).
 void ShowBackgroundOnMap(QWidget* main) {
   if (void* display = X11Display()) X11SetWindowBackground(display, (unsigned long)main->winId(), 0xFFFFFF);
 }

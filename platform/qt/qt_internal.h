@@ -1,6 +1,7 @@
-// What the files of the Qt 6 Widgets backend share. The main window is a top-level widget whose
-// whole area shows the window's framebuffer; buttons, the edit control and the trackbar are real
-// Qt widgets at the records' positions. Widget events become messages in the layer's queue.
+// What the files of the Qt 6 Widgets backend share. The main window is a widget whose whole area
+// shows the window's framebuffer: the top-level widget itself, or, for a window with a menu bar,
+// the widget below the bar in a top-level frame. Buttons, the edit control and the trackbar are
+// real Qt widgets at the records' positions. Widget events become messages in the layer's queue.
 //
 // The pieces: widgets.cpp makes and changes the widgets of the records, events.cpp turns the
 // main widget's events into messages, present.cpp shows the framebuffer and draws the glyphs,
@@ -57,6 +58,24 @@ class PointerFilter : public QAbstractNativeEventFilter {
 // The logical pixel that contains a pointer position of widget (in its logical coordinates).
 QPoint LogicalPixel(const QWidget* widget, const QPointF& p);
 
+// ---- the menu bar ------------------------------------------------------------------------------
+
+// The top-level frame of a main window with a menu bar: the bar above, the main window's widget
+// below it at its client size. Its close button is the window's (events.cpp).
+class MainFrame : public QWidget {
+ public:
+  explicit MainFrame(Window* w) : record(w) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  Window* record;
+};
+
+// Opens the first drop-down menu of the window's menu bar, as Alt and F10 do; false without one.
+bool OpenMenuBar(Window* w);
+
 // ---- the main window ---------------------------------------------------------------------------
 
 // A text as drawn into the framebuffer, kept to be drawn again at full resolution when the window
@@ -99,6 +118,7 @@ class MainWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -111,6 +131,7 @@ class MainWidget : public QWidget {
  private:
   Window* record;
   bool firstPaintDone = false;
+  bool altAlone = false;  // Alt is down and no other key or button came since it went down
   std::vector<TextRun> texts;
 };
 

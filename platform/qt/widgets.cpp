@@ -5,16 +5,27 @@
 // program's own changes of text, range, position and enabling report nothing back. Destroying the
 // main window deletes its children through their records first. The first main window installs
 // the X11 pointer filter.
-// Depends on the window layer's core (records, PostMessage), x11_confine and present.cpp's
-// ShowBackgroundOnMap.
+// A main window with a menu bar is a MainFrame: a QMenuBar above the MainWidget, which keeps its
+// client size while the frame is as much taller as the bar. The menus' items are QActions that
+// follow their records; an item chosen posts WM_COMMAND, a drop-down menu about to show sends
+// WM_INITMENUPOPUP first. The bar's own Alt handling is turned off (Alt and F10 are the main
+// widget's, events.cpp), so that the menu never takes a key the edit control has.
+// Depends on the window layer's core (records, PostMessage, the menu calls), x11_confine and
+// present.cpp's ShowBackgroundOnMap.
 #include <algorithm>
 #include <string>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleFactory>
+#include <QVBoxLayout>
 
 #include "platform/core.h"
 #include "platform/qt/qt_backend.h"
@@ -82,9 +93,138 @@ QWidget* CreateTrackbar(Window* w, QWidget* parent) {
   return slider;
 }
 
+// ---- menus -------------------------------------------------------------------------------------
+
+// The application's style with the menu bar's own Alt navigation turned off.
+class BarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+QStyle* MenuBarStyle() {
+  static QStyle* style = [] {
+    auto* s = new BarStyle(QStyleFactory::create(QApplication::style()->name()));
+    s->setParent(qApp);
+    return s;
+  }();
+  return style;
+}
+
+// The item's label, state and kind on its action.
+void ShowItem(const MenuItem& item) {
+  auto* action = static_cast<QAction*>(item.native);
+  if (!action) return;
+  action->setSeparator((item.flags & MF_SEPARATOR) != 0);
+  action->setText(FromUtf8(item.text));
+  action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+}
+
+// The action of item `index` of m, added at the end of m's widget (a QMenuBar or a QMenu); for a
+// drop-down menu its QMenu with all its items.
+void AddItem(Menu* m, int index) {
+  auto* holder = static_cast<QWidget*>(m->native);
+  MenuItem& item = m->items[(size_t)index];
+  QAction* action;
+  if (Menu* popup = item.popup) {
+    auto* menu = new QMenu(holder);
+    popup->native = menu;
+    QObject::connect(menu, &QMenu::aboutToShow, [popup] { PlatformInitMenuPopup(popup); });
+    for (size_t i = 0; i < popup->items.size(); i++) AddItem(popup, (int)i);
+    action = menu->menuAction();
+  } else {
+    action = new QAction(holder);
+    QObject::connect(action, &QAction::triggered, [m, action] {
+      for (size_t i = 0; i < m->items.size(); i++)
+        if (m->items[i].native == action) PlatformChooseMenuItem(m, (int)i);
+    });
+  }
+  holder->addAction(action);
+  item.native = action;
+  ShowItem(item);
+}
+
+int BarHeight(QMenuBar* bar, int width) {
+  int height = bar->heightForWidth(width);
+  return height > 0 ? height : bar->sizeHint().height();
+}
+
+// The frame of a main widget that is still a top-level widget: it takes the widget's place, title
+// and position, and is shown if the widget was.
+MainFrame* MakeFrame(Window* w, QWidget* main) {
+  auto* frame = new MainFrame(w);
+  auto* layout = new QVBoxLayout(frame);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  frame->setWindowTitle(main->windowTitle());
+  frame->setEnabled(main->isEnabled());
+  bool shown = main->isVisible();
+  QPoint at = main->pos();
+  main->setParent(frame);
+  layout->addWidget(main);
+  main->show();  // with the frame
+  if (shown) {
+    frame->move(at);
+    frame->show();
+  }
+  return frame;
+}
+
+// The window's menu bar built from its records, in place of the one its frame had; the frame as
+// much taller than the client area as the bar.
+void ShowMenuBar(Window* w) {
+  QWidget* main = WidgetOf(w);
+  if (!main) return;
+  if (!w->menu && main->isWindow()) return;
+  auto* frame = main->isWindow() ? MakeFrame(w, main) : main->window();
+  auto* layout = static_cast<QVBoxLayout*>(frame->layout());
+  QWidget* old = layout->menuBar();
+  QMenuBar* bar = nullptr;
+  if (w->menu) {
+    bar = new QMenuBar(frame);
+    bar->setStyle(MenuBarStyle());
+    w->menu->native = bar;
+    for (size_t i = 0; i < w->menu->items.size(); i++) AddItem(w->menu, (int)i);
+  }
+  layout->setMenuBar(bar);
+  delete old;
+  frame->resize(main->width(), main->height() + (bar ? BarHeight(bar, main->width()) : 0));
+}
+
 }  // namespace
 
 QWidget* QtWidgetOf(HWND hwnd) { return WidgetOf(hwnd); }
+
+bool OpenMenuBar(Window* w) {
+  auto* bar = w && w->menu ? static_cast<QMenuBar*>(w->menu->native) : nullptr;
+  if (!bar) return false;
+  for (QAction* action : bar->actions())
+    if (action->menu() && action->isEnabled() && action->isVisible()) {
+      bar->setActiveAction(action);
+      return true;
+    }
+  return false;
+}
+
+void BackendMenuChanged(Window* w) { ShowMenuBar(w); }
+
+void BackendMenuItemAdded(Menu* m, int index) {
+  if (m->native) AddItem(m, index);
+}
+
+void BackendMenuItemRemoved(Menu* m, int index) {
+  const MenuItem& item = m->items[(size_t)index];
+  if (item.popup)
+    delete static_cast<QMenu*>(item.popup->native);  // its action goes with it
+  else
+    delete static_cast<QAction*>(item.native);
+}
+
+void BackendMenuItemChanged(Menu* m, int index) { ShowItem(m->items[(size_t)index]); }
 
 // ---- hooks -------------------------------------------------------------------------------------
 
@@ -104,10 +244,12 @@ void BackendCreateWindow(Window* w) {
     if (w->minWidth > 0 && w->minHeight > 0)
       main->setMinimumSize(std::max(1, w->minWidth - 2 * frameSide),
                            std::max(1, w->minHeight - 2 * frameSide - frameCaption));
-    // The record keeps the default position as (0, 0): the window system places such a window.
-    if (w->x != 0 || w->y != 0) main->move(w->x, w->y);
     main->setWindowTitle(FromUtf8(w->text));
-    main->setEnabled(w->enabled);
+    if (w->menu) ShowMenuBar(w);
+    // The record keeps the default position as (0, 0): the window system places such a window.
+    QWidget* top = main->window();
+    if (w->x != 0 || w->y != 0) top->move(w->x, w->y);
+    top->setEnabled(w->enabled);
     return;
   }
 
@@ -138,6 +280,8 @@ void BackendDestroyWindow(Window* w) {
       child->native = nullptr;
     }
     if (void* display = X11Display()) X11ForgetConfineWindow(display);
+    // A frame goes with the widget, and its menu bar with the menus' actions.
+    widget = widget->window();
   }
   w->native = nullptr;
   delete widget;
@@ -146,15 +290,17 @@ void BackendDestroyWindow(Window* w) {
 void BackendShowWindow(Window* w, int showCmd) {
   QWidget* widget = WidgetOf(w);
   if (!widget) return;
+  // A main window shows as its top-level widget (its frame when it has a menu bar).
+  QWidget* shown = w->kind == kindMain ? widget->window() : widget;
   if (showCmd == 0) {
-    widget->hide();
+    shown->hide();
     return;
   }
-  if (w->kind == kindMain) ShowBackgroundOnMap(widget);
-  widget->show();
+  if (w->kind == kindMain) ShowBackgroundOnMap(shown);
+  shown->show();
   if (w->kind == kindMain) {
-    widget->raise();
-    widget->activateWindow();
+    shown->raise();
+    shown->activateWindow();
     widget->setFocus(Qt::OtherFocusReason);
   }
 }
@@ -163,7 +309,7 @@ void BackendTextChanged(Window* w) {
   QWidget* widget = WidgetOf(w);
   if (!widget) return;
   switch (w->kind) {
-    case kindMain: widget->setWindowTitle(FromUtf8(w->text)); break;
+    case kindMain: widget->window()->setWindowTitle(FromUtf8(w->text)); break;
     case kindButton: static_cast<QPushButton*>(widget)->setText(FromUtf8(w->text)); break;
     case kindEdit: {
       auto* edit = static_cast<QPlainTextEdit*>(widget);
@@ -185,5 +331,6 @@ void BackendTrackbarChanged(Window* w) {
 }
 
 void BackendEnableChanged(Window* w) {
-  if (QWidget* widget = WidgetOf(w)) widget->setEnabled(w->enabled);
+  QWidget* widget = WidgetOf(w);
+  if (widget) (w->kind == kindMain ? widget->window() : widget)->setEnabled(w->enabled);
 }

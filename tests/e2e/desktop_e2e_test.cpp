@@ -89,16 +89,16 @@ TEST(EndToEndDesktop, AtRatioTwoPixelsAreBlocksTextsAreSharpAndTheLastDeviceColu
   }
   ASSERT_GE(row, 0);
   RunCommand("xdotool mousemove --window " + e.window + " " + std::to_string(2 * 560) + " " +
-             std::to_string(2 * (20 + 16 * row + 8)) + " click 1");
+             std::to_string(2 * (20 + 16 * row + 8) + e.clientTop) + " click 1");
   WaitForShot(e, [&](const Shot& s) { return s.Get(2 * 560, 2 * 285) == pal[row]; });
 
   // At zoom 16 sheet pixel (c, 2) covers logical 10 + 16c .. 25 + 16c across, 52 .. 67 down;
   // each point is the last device column and row of its cell's last logical pixel (rounding
   // instead of flooring puts it in the next cell).
-  auto device = [](int logicalLast) { return std::to_string(2 * logicalLast + 1); };
+  auto device = [](int logicalLast, int top = 0) { return std::to_string(2 * logicalLast + 1 + top); };
   std::string moves;
   for (int c = 1; c <= 5; c++) {
-    std::string at = device(10 + 16 * c + 15) + " " + device(20 + 16 * 2 + 15);
+    std::string at = device(10 + 16 * c + 15) + " " + device(20 + 16 * 2 + 15, e.clientTop);
     RunCommand("xdotool mousemove --window " + e.window + " " + at);
     if (c == 1) MouseDown();
   }

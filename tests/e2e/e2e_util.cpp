@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,13 @@ std::string RunCommand(const std::string& command) {
   pclose(p);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+// xdotool --shell output: NAME=value lines.
+static int ShellValue(const std::string& out, const std::string& name) {
+  size_t at = out.find(name + "=");
+  while (at != std::string::npos && at != 0 && out[at - 1] != '\n') at = out.find(name + "=", at + 1);
+  return at == std::string::npos ? -1 : atoi(out.c_str() + at + name.size() + 1);
 }
 
 void StartEditor(RunningEditor& e, const std::string& dir) { StartEditorWith(e, dir, {}); }
@@ -69,6 +77,9 @@ void StartEditorWith(RunningEditor& e, const std::string& dir, const std::vector
     return;
   }
   e.window = id;
+  // The window is as much taller than its first client area as the menu bar above it.
+  std::string geometry = RunCommand("xdotool getwindowgeometry --shell " + id);
+  e.clientTop = std::max(0, ShellValue(geometry, "HEIGHT") - 453 * ratio);
   // The first paint follows the map; wait until the red frame of the view area is there.
   WaitForShot(e, [ratio](const Shot& s) { return s.width > 300 * ratio && s.At(9 * ratio, 100) == 0xFF0000; });
 }
@@ -125,7 +136,11 @@ std::string Quoted(const std::string& text) {
 
 Shot Capture(const RunningEditor& e) {
   if (e.window.empty()) return Shot();
-  return ReadPpmFrom("import -silent -window " + e.window + " -depth 8 ppm:- 2>/dev/null");
+  Shot s = ReadPpmFrom("import -silent -window " + e.window + " -depth 8 ppm:- 2>/dev/null");
+  if (e.clientTop <= 0 || s.height <= e.clientTop) return s;
+  s.px.erase(s.px.begin(), s.px.begin() + (ptrdiff_t)e.clientTop * s.width);
+  s.height -= e.clientTop;
+  return s;
 }
 
 Shot DecodeImage(const std::string& path) {
@@ -133,8 +148,8 @@ Shot DecodeImage(const std::string& path) {
 }
 
 void ClickAt(const RunningEditor& e, int x, int y, int button) {
-  RunCommand("xdotool mousemove --window " + e.window + " " + std::to_string(x) + " " + std::to_string(y) +
-      " click " + std::to_string(button));
+  RunCommand("xdotool mousemove --window " + e.window + " " + std::to_string(x) + " " +
+             std::to_string(y + e.clientTop) + " click " + std::to_string(button));
 }
 
 void KeyPress(const RunningEditor& e, const std::string& key) {
@@ -142,23 +157,17 @@ void KeyPress(const RunningEditor& e, const std::string& key) {
 }
 
 void MoveTo(const RunningEditor& e, int x, int y) {
-  RunCommand("xdotool mousemove --window " + e.window + " -- " + std::to_string(x) + " " + std::to_string(y));
+  RunCommand("xdotool mousemove --window " + e.window + " -- " + std::to_string(x) + " " +
+             std::to_string(y + e.clientTop));
 }
 
 void MouseDown(int button) { RunCommand("xdotool mousedown " + std::to_string(button)); }
 void MouseUp(int button) { RunCommand("xdotool mouseup " + std::to_string(button)); }
 
-// xdotool --shell output: NAME=value lines.
-static int ShellValue(const std::string& out, const std::string& name) {
-  size_t at = out.find(name + "=");
-  while (at != std::string::npos && at != 0 && out[at - 1] != '\n') at = out.find(name + "=", at + 1);
-  return at == std::string::npos ? -1 : atoi(out.c_str() + at + name.size() + 1);
-}
-
 void WindowOrigin(const RunningEditor& e, int* x, int* y) {
   std::string out = RunCommand("xdotool getwindowgeometry --shell " + e.window);
   *x = ShellValue(out, "X");
-  *y = ShellValue(out, "Y");
+  *y = ShellValue(out, "Y") + e.clientTop;
 }
 
 void PointerLocation(int* x, int* y) {
@@ -168,7 +177,8 @@ void PointerLocation(int* x, int* y) {
 }
 
 void ResizeWindow(const RunningEditor& e, int width, int height) {
-  RunCommand("xdotool windowsize --sync " + e.window + " " + std::to_string(width) + " " + std::to_string(height));
+  RunCommand("xdotool windowsize --sync " + e.window + " " + std::to_string(width) + " " +
+             std::to_string(height + e.clientTop));
 }
 
 void CopyAssets(const std::string& dir) {

@@ -13,6 +13,7 @@ void StopEditor(RunningEditor& e);
 struct RunningEditor {
   int pid = -1;
   std::string window;  // X window id, decimal
+  int clientTop = 0;   // the window's rows above the client area (the menu bar), device pixels
   ~RunningEditor() { StopEditor(*this); }
 };
 
@@ -28,6 +29,8 @@ struct Shot {
 
 // Starts the program (DOTTARIO_BIN) with dir as its working directory and waits until its window
 // is mapped and painted. Fails the test when there is no display or the window does not appear.
+// Shots, clicks, pointer moves, the window's origin and its size count in client coordinates,
+// below the menu bar.
 // Its recovery copies go to dir/state (XDG_STATE_HOME), never the user's own state folder.
 void StartEditor(RunningEditor& e, const std::string& dir);
 // The same with more environment ("NAME=value"), at a device pixel ratio of ratio (the window is
@@ -51,7 +54,7 @@ void MouseDown(int button = 1);
 void MouseUp(int button = 1);
 void WindowOrigin(const RunningEditor& e, int* x, int* y);  // screen position of the client origin
 void PointerLocation(int* x, int* y);                        // screen position of the pointer
-void ResizeWindow(const RunningEditor& e, int width, int height);
+void ResizeWindow(const RunningEditor& e, int width, int height);  // the client area's new size
 
 // Copies the start-up files built beside the program (tool.tpt, data.bmp) into dir.
 void CopyAssets(const std::string& dir);

@@ -155,7 +155,7 @@ struct Session {
   }
 
   void Xdotool(const std::string& args) { RunCommand("xdotool " + args); }
-  std::string At(Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+  std::string At(Point p) { return std::to_string(p.x) + " " + std::to_string(p.y + real.clientTop); }
 
   // A left click in the client area (outside the controls).
   void Press(const std::string& what, Point p) {
@@ -321,7 +321,7 @@ TEST(SessionEndToEnd, AWholeSessionOfDrawingMappingSavingAndLoading) {
   s.Press("green level 10", LevelCell(1, 10));
   s.Press("blue level 15", LevelCell(2, 15));
   if (!s.broken) {
-    RunCommand("xdotool windowsize --sync " + s.real.window + " 760 453");
+    ResizeWindow(s.real, 760, 453);
     Shot wide = WaitForShot(s.real, [](const Shot& shot) { return shot.width == 760; });
     EXPECT_EQ(wide.width, 760);
     EXPECT_EQ(wide.height, 453);

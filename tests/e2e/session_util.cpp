@@ -115,7 +115,7 @@ bool DropFile(const RunningEditor& e, int x, int y, const std::string& file, std
   }
   // Press in the source: it starts the drag and holds the pointer from then on. Then move over
   // to the target in steps, giving each XDND position and status exchange time to happen.
-  int fromX = sx + sw / 2, fromY = sy + sh / 2, toX = ex + x, toY = ey + y;
+  int fromX = sx + sw / 2, fromY = sy + sh / 2, toX = ex + x, toY = ey + e.clientTop + y;
   Move(fromX, fromY);
   RunCommand("xdotool mousedown 1");
   const int steps = 12;
