@@ -132,10 +132,6 @@ int MenuShortcut(WPARAM wParam);       // a key of the menu's own commands (Ctrl
 // The label of 元に戻す or やり直し naming its step ("元に戻す: 塗りつぶし"), the command alone
 // when there is no step.
 std::string StepItemText(const char* command, const char* step);
-// The history's and the saving's commands that the menu calls.
-void UndoStepCommand();                // 元に戻す: the last step undone
-void RedoStepCommand();                // やり直し: the step undone last done again
-const char* UndoStepName();            // the step 元に戻す undoes, "" when there is none
-const char* RedoStepName();            // the step やり直し does again, "" when there is none
+// The saving's commands that the menu calls.
 void SaveFileCommand();                // 保存
 void SaveAsCommand();                  // 名前を付けて保存

@@ -14,7 +14,6 @@
 enum { keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40, keyI = 73, keyM = 77, keyO = 79 };
 enum { keyC = 67, keyS = 83, keyV = 86, keyY = 89, keyZ = 90 };
 const int wheelNotch = 120;
-const int vkShift = 0x10;  // Shift's virtual-key code, for Ctrl+Shift+Z
 
 // The history step the gesture in progress makes, by the tool it started with.
 static int gestureKind = stepNone;
@@ -202,7 +201,7 @@ void OnRButtonDown(LPARAM lParam) {
 static int OnShortcut(int key) {
   switch (key) {
     case keyZ:
-      if (GetKeyState(vkShift) < 0)
+      if (GetKeyState(VK_SHIFT) < 0)
         RedoStepCommand();
       else
         UndoStepCommand();

@@ -41,7 +41,7 @@ const MenuRow menuTable[] = {
 
     {"編集", "", rowTitle, whenAlways},
     {"元に戻す", "Ctrl+Z", idUndoStep, whenUndoStep},
-    {"やり直し", "", idRedoStep, whenRedoStep},
+    {"やり直し", "Ctrl+Y", idRedoStep, whenRedoStep},
     {"UNDO", "", idUndo, whenAlways},
     {"", "", rowSeparator, whenAlways},
     {"コピー", "Ctrl+C", idCopy, whenAlways},
@@ -186,13 +186,8 @@ int MenuShortcut(WPARAM wParam) {
   return MenuCommand(idQuit);
 }
 
-// ---- stand-ins until the history's and the saving's commands land -----------------------------
-// Undo is what Ctrl+Z does (UNDO), there is nothing to redo and no step has a name; both saves are
-// what the SAVE button does.
+// ---- stand-ins until the saving's commands land -------------------------------------------------
+// Both saves are what the SAVE button does.
 
-void UndoStepCommand() { OnCommand(idUndo); }
-void RedoStepCommand() {}
-const char* UndoStepName() { return ""; }
-const char* RedoStepName() { return ""; }
 void SaveFileCommand() { OnCommand(idSave); }
 void SaveAsCommand() { OnCommand(idSave); }

@@ -102,7 +102,8 @@ void PlatformSizeFramebuffer(Window* w, int width, int height);
 
 // Called by backends when input arrives.
 void PlatformPostPointer(Window* w, UINT msg, int x, int y);  // client coordinates, clamped
-void PlatformPostKey(Window* w, int virtualKey, bool ctrl);   // WM_KEYDOWN, Ctrl held or not
+// WM_KEYDOWN, with whether Ctrl and Shift were held.
+void PlatformPostKey(Window* w, int virtualKey, bool ctrl, bool shift = false);
 void PlatformPostWheel(Window* w, int delta, int x, int y);   // WM_MOUSEWHEEL at a client point
 void PlatformResizeClient(Window* w, int width, int height);
 void PlatformPostDrop(Window* w, const std::vector<std::string>& paths);

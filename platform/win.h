@@ -196,6 +196,7 @@ enum : UINT {
   IDCANCEL = 2,
   IDYES = 6,
   IDNO = 7,
+  VK_SHIFT = 0x10,
   VK_CONTROL = 0x11,
   SW_SHOWDEFAULT = 10,
   PS_SOLID = 0,
@@ -276,7 +277,7 @@ int MessageBoxButtons(HWND owner, const char* text, const char* caption, const c
 int MessageBoxChoice(HWND owner, const char* text, const char* caption, const char* yesLabel,
                      const char* noLabel, const char* cancelLabel, UINT type);
 // The state of a key as of the message last taken from the queue: negative while it was down.
-// Only VK_CONTROL is known.
+// Only VK_CONTROL and VK_SHIFT are known.
 short GetKeyState(int virtualKey);
 // A WM_TIMER with the id every interval milliseconds, to the window; the same id replaces it.
 UINT SetTimer(HWND hwnd, UINT id, UINT intervalMs, void* unused);

@@ -16,10 +16,12 @@ static std::map<std::string, WNDCLASS> classes;
 static std::deque<MSG> queue;
 static bool quitPosted = false;
 static int quitCode = 0;
-static bool ctrlOfLastMessage = false;  // GetKeyState(VK_CONTROL) as of the message last taken
+static bool ctrlOfLastMessage = false;   // GetKeyState(VK_CONTROL) as of the message last taken
+static bool shiftOfLastMessage = false;  // GetKeyState(VK_SHIFT) likewise
 
 // WM_KEYDOWN's lParam carries whether Ctrl was held in this bit (the layer's own choice).
 static const LPARAM keyCtrlBit = (LPARAM)1 << 28;
+static const LPARAM keyShiftBit = (LPARAM)1 << 27;
 
 struct Timer {
   HWND hwnd;
@@ -237,8 +239,8 @@ void PostQuitMessage(int exitCode) {
   quitCode = exitCode;
 }
 
-void PlatformPostKey(Window* w, int virtualKey, bool ctrl) {
-  PostMessage(w, WM_KEYDOWN, (WPARAM)virtualKey, ctrl ? keyCtrlBit : 0);
+void PlatformPostKey(Window* w, int virtualKey, bool ctrl, bool shift) {
+  PostMessage(w, WM_KEYDOWN, (WPARAM)virtualKey, (ctrl ? keyCtrlBit : 0) | (shift ? keyShiftBit : 0));
 }
 
 void PlatformPostWheel(Window* w, int delta, int x, int y) {
@@ -246,7 +248,8 @@ void PlatformPostWheel(Window* w, int delta, int x, int y) {
 }
 
 short GetKeyState(int virtualKey) {
-  return virtualKey == VK_CONTROL && ctrlOfLastMessage ? (short)0x8000 : 0;
+  bool down = virtualKey == VK_CONTROL ? ctrlOfLastMessage : virtualKey == VK_SHIFT ? shiftOfLastMessage : false;
+  return down ? (short)0x8000 : 0;
 }
 
 // ---- timers ------------------------------------------------------------------------------------
@@ -285,7 +288,10 @@ static bool NextMessage(MSG* msg, bool remove) {
     *msg = queue.front();
     if (remove) {
       queue.pop_front();
-      if (msg->message == WM_KEYDOWN) ctrlOfLastMessage = (msg->lParam & keyCtrlBit) != 0;
+      if (msg->message == WM_KEYDOWN) {
+        ctrlOfLastMessage = (msg->lParam & keyCtrlBit) != 0;
+        shiftOfLastMessage = (msg->lParam & keyShiftBit) != 0;
+      }
     }
     return true;
   }

@@ -197,8 +197,9 @@ TEST(WindowHistory, StepsGoBackOneByOneAndANewChangeDropsThoseTakenBack) {
   Dispatch();
   EXPECT_TRUE(StoreNow() == states[0]);
   EXPECT_EQ(HeadlessPaintCount(), paints);
+  // Ctrl+Y and Ctrl+Shift+Z both do a step again.
   HeadlessCtrlKey('Y');
-  HeadlessCtrlKey('Y');
+  HeadlessCtrlShiftKey('Z');
   Dispatch();
   EXPECT_TRUE(StoreNow() == states[2]);
   // A new change: the shift taken back cannot be done again.

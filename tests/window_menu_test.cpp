@@ -232,7 +232,7 @@ TEST(WindowMenu, BarHoldsEveryMenuItemAndShortcut) {
   const std::vector<std::vector<std::string>> want = {
       {"開く\tCtrl+O", "保存\tCtrl+S", "名前を付けて保存", "-", "マップを開く", "マップを保存", "-",
        "Ｃソースを書き出す", "キャラクタデータを書き出す", "-", "終了\tCtrl+Q"},
-      {StepItemText("元に戻す", UndoStepName()) + "\tCtrl+Z", StepItemText("やり直し", RedoStepName()), "UNDO",
+      {StepItemText("元に戻す", UndoStepName()) + "\tCtrl+Z", StepItemText("やり直し", RedoStepName()) + "\tCtrl+Y", "UNDO",
        "-", "コピー\tCtrl+C", "貼り付け\tCtrl+V", "-", "左へずらす\t←", "右へずらす\t→", "上へずらす\t↑",
        "下へずらす\t↓", "上下反転", "左右反転"},
       {"拡大\tI", "縮小\tO", "グリッド", "シート表示の切り替え", "-", "マップモード\tM"},
@@ -291,14 +291,14 @@ TEST(WindowMenu, EachShortcutShownIsItsKey) {
   std::vector<std::pair<int, std::string>> shown;
   for (const MenuEntry& s : AllItems())
     if (!Shortcut(s.item.text).empty()) shown.push_back({s.item.id, Shortcut(s.item.text)});
-  ASSERT_EQ(shown.size(), 13u);
+  ASSERT_EQ(shown.size(), 14u);
   struct Key {
     const char* text;
     int key;
     bool ctrl;
   };
   const Key keys[] = {{"Ctrl+O", 'O', true}, {"Ctrl+S", 'S', true}, {"Ctrl+Q", 'Q', true}, {"Ctrl+Z", 'Z', true},
-                      {"Ctrl+C", 'C', true}, {"Ctrl+V", 'V', true}, {"←", 37, false},     {"↑", 38, false},
+                      {"Ctrl+Y", 'Y', true}, {"Ctrl+C", 'C', true}, {"Ctrl+V", 'V', true}, {"←", 37, false},     {"↑", 38, false},
                       {"→", 39, false},      {"↓", 40, false},      {"I", 'I', false},    {"O", 'O', false},
                       {"M", 'M', false}};
   for (const auto& [id, text] : shown) {
@@ -308,13 +308,25 @@ TEST(WindowMenu, EachShortcutShownIsItsKey) {
       if (text == k.text) key = &k;
     ASSERT_NE(key, nullptr) << "a shortcut of no key";
     Case c = {id, 0, id == idLoad ? openSheet : id == idSaveFile ? saveBmp : answerNone, true, nullptr};
+    // やり直し has a step to do again once the edit is taken back.
+    bool redo = id == idRedoStep;
+    auto undoFirst = [&] {
+      if (!redo) return;
+      HeadlessCtrlKey('Z');
+      Dispatch();
+    };
     State before;
-    State viaKey = RunCase(c, [&] { key->ctrl ? HeadlessCtrlKey(key->key) : HeadlessKey(key->key); }, &before);
+    State viaKey = RunCase(c, [&] {
+      undoFirst();
+      key->ctrl ? HeadlessCtrlKey(key->key) : HeadlessKey(key->key);
+    }, &before);
     // A greyed item (元に戻す with no step yet) is given as choosing it would give it.
     State viaMenu = RunCase(c, [&] {
+      undoFirst();
       if (!HeadlessChooseMenuItem(id)) PostMessage(HeadlessMainWindow(), WM_COMMAND, (WPARAM)id, 0);
     });
     ExpectSame(viaKey, viaMenu);
+    if (redo) before = RunCase(c, undoFirst);
     EXPECT_FALSE(Same(before, viaKey)) << "the key changed nothing";
   }
 }
@@ -364,7 +376,7 @@ TEST(WindowMenu, UndoAndRedoNameTheirStepOrAreGreyed) {
   ASSERT_GE(edit.size(), 2u);
   EXPECT_EQ(edit[0].text, StepItemText("元に戻す", UndoStepName()) + "\tCtrl+Z");
   EXPECT_EQ(edit[0].grayed, UndoStepName()[0] == 0);
-  EXPECT_EQ(edit[1].text, StepItemText("やり直し", RedoStepName()));
+  EXPECT_EQ(edit[1].text, StepItemText("やり直し", RedoStepName()) + "\tCtrl+Y");
   EXPECT_EQ(edit[1].grayed, RedoStepName()[0] == 0);
   EXPECT_EQ(HeadlessChooseMenuItem(idUndoStep), UndoStepName()[0] != 0);
   EXPECT_EQ(HeadlessChooseMenuItem(idRedoStep), RedoStepName()[0] != 0);

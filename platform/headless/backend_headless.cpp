@@ -174,6 +174,10 @@ void HeadlessCtrlKey(int virtualKey) {
   if (Window* w = PlatformMainWindow()) PlatformPostKey(w, virtualKey, true);
 }
 
+void HeadlessCtrlShiftKey(int virtualKey) {
+  if (Window* w = PlatformMainWindow()) PlatformPostKey(w, virtualKey, true, true);
+}
+
 void HeadlessWheel(int x, int y, int delta) {
   if (Window* w = PlatformMainWindow()) PlatformPostWheel(w, delta, x, y);
 }

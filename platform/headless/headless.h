@@ -77,6 +77,7 @@ void HeadlessLeftUp(int x, int y);
 void HeadlessRightDown(int x, int y);
 void HeadlessKey(int virtualKey);
 void HeadlessCtrlKey(int virtualKey);       // the key with Ctrl held
+void HeadlessCtrlShiftKey(int virtualKey);  // the key with Ctrl and Shift held
 void HeadlessWheel(int x, int y, int delta); // a wheel turn over a client point (120 a notch)
 void HeadlessClick(int controlId);          // a push button of the main window
 void HeadlessMoveTrackbar(int pos);

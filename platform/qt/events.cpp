@@ -112,7 +112,8 @@ void MainWidget::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
-  PlatformPostKey(record, vk, (event->modifiers() & Qt::ControlModifier) != 0);
+  PlatformPostKey(record, vk, (event->modifiers() & Qt::ControlModifier) != 0,
+                  (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
 void MainWidget::keyReleaseEvent(QKeyEvent* event) {

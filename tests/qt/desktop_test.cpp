@@ -209,8 +209,11 @@ TEST_F(QtWindowTest, PointerPositionsAreFlooredToTheirLogicalPixel) {
 TEST_F(QtWindowTest, KeysCarryCtrlAndTheWheelItsTurn) {
   struct Row {
     Qt::KeyboardModifiers modifiers;
-    bool ctrl;
-  } rows[] = {{Qt::ControlModifier, true}, {Qt::NoModifier, false}, {Qt::ControlModifier | Qt::ShiftModifier, true}};
+    bool ctrl, shift;
+  } rows[] = {{Qt::ControlModifier, true, false},
+              {Qt::NoModifier, false, false},
+              {Qt::ControlModifier | Qt::ShiftModifier, true, true},
+              {Qt::ShiftModifier, false, true}};
   for (const Row& row : rows) {
     recorded.clear();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, row.modifiers);
@@ -219,6 +222,7 @@ TEST_F(QtWindowTest, KeysCarryCtrlAndTheWheelItsTurn) {
     ASSERT_EQ(Messages(WM_KEYDOWN).size(), 1u);
     EXPECT_EQ(Messages(WM_KEYDOWN)[0].wParam, (WPARAM)90);
     EXPECT_EQ(GetKeyState(VK_CONTROL) < 0, row.ctrl);
+    EXPECT_EQ(GetKeyState(VK_SHIFT) < 0, row.shift);
   }
   recorded.clear();
   QPointF at(100.5, 120.5);
