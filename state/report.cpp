@@ -80,6 +80,9 @@ struct CauseTexts {
 static const CauseTexts causeTexts[] = {
     {ENOENT, "ファイルがありません。", "no such file"},
     {errNoFolder, "保存先のフォルダがありません。", "no such folder"},
+    {errFolderTakesNoFile, "保存先のフォルダにはファイルを作れません。", "the folder takes no new file"},
+    {errLinkProtected, "他のユーザーのシンボリックリンクです。誰でも書き込めるフォルダにあるため、システムの保護によりたどれません。",
+     "a symbolic link of another user in a sticky world-writable folder, which the system's link protection does not follow"},
     {EACCES, "アクセスする権限がありません。", "permission denied"},
     {EPERM, "アクセスする権限がありません。", "permission denied"},
     {EROFS, "読み取り専用のファイルシステムです。", "read-only file system"},
