@@ -13,9 +13,14 @@
 // symbolic link followed to its target, as the window's writers do), and only when all of them
 // are written are they moved into place, each by an atomic exchange with the file it replaces; a
 // failure on the way exchanges back what was already placed. So an error leaves every target as
-// it was. A file that the window writes in place (one with other hard links, or an owner this
-// process cannot give back) is written last, by the window's own file writer.
+// it was. A file that the window writes in place (one with other hard links, or an owner or an
+// attribute this process cannot give back) is written last, in place, as the window writes it.
+//
+// Ended by INT, TERM or HUP, the program removes its temporary files first; those signals are
+// held while the outputs are placed, so an ended run leaves every output as it was or every
+// output new, and nothing else behind.
 #include <malloc.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,7 +93,8 @@ static void Usage(FILE* out) {
           "  --help          this text\n"
           "  --version       the version\n"
           "\n"
-          "Either every output is written, or none is created or changed.\n"
+          "Either every output is written, or none is created or changed; ended by INT, TERM or\n"
+          "HUP, the program leaves every output as it was or every one new, and no temporary file.\n"
           "Exit status: 0 written, 1 an input could not be read or an output not written,\n"
           "2 a usage error.\n"
           "\n"
@@ -313,9 +319,35 @@ static void TakeHeapAtOnce(const char* sheet) {
 #endif
 }
 
+// ---- signals -------------------------------------------------------------------------------------
+
+// The temporary files go, then the signal ends the program as it would have without the handler.
+static void EndOnSignal(int sig) {
+  RemoveWriteLeftovers();
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered as the handler returns
+}
+
+// INT, TERM and HUP end the program through EndOnSignal; one that whoever started the program
+// ignores (nohup) stays ignored.
+static void HandleEndingSignals() {
+  const int ending[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = EndOnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : ending) sigaddset(&sa.sa_mask, sig);
+  for (int sig : ending) {
+    struct sigaction was;
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
 // ---- main ----------------------------------------------------------------------------------------
 
 int main(int argc, char** argv) {
+  HandleEndingSignals();
   Command cmd;
   int parsed = ParseCommandLine(argc, argv, &cmd);
   if (parsed >= 0) {

@@ -16,27 +16,42 @@ int ParseBmpHeader(const uint8_t* data, size_t size, BmpHeader* h) {
     return faultHeaderCut;
   }
   uint32_t infoBytes = Get32(data + bmpFileHeaderBytes);
-  if (infoBytes != (uint32_t)bmpCoreHeaderBytes && infoBytes < (uint32_t)bmpInfoHeaderBytes) {
+  bool core = infoBytes == (uint32_t)bmpCoreHeaderBytes;
+
+  // The bit count first: a file of a depth the reader does not take is told so, whatever else
+  // its header says. It sits at byte 24 behind a core header, at byte 28 behind any other.
+  size_t bitsAt = core ? 24 : 28;
+  if (size < bitsAt + 2) {
+    return faultHeaderCut;
+  }
+  h->bits = (int)Get16(data + bitsAt);
+  if (!((h->bits == 24 && data[0] == 'B') || h->bits == 8 || h->bits == 4)) {
+    return faultDepth;
+  }
+
+  // The header size places the colour table, and so matters only where there is one: a 24-bit
+  // file's fields are read as those of a 40-byte header whatever the size field says (but 12).
+  bool table = h->bits != 24;
+  if (table && !core && infoBytes < (uint32_t)bmpInfoHeaderBytes) {
     return faultHeaderKind;
   }
+  uint64_t headerEnd = (uint64_t)bmpFileHeaderBytes + (core ? bmpCoreHeaderBytes : bmpInfoHeaderBytes);
   h->tableAt = (uint64_t)bmpFileHeaderBytes + infoBytes;
-  if (h->tableAt > size) {
+  if (headerEnd > size || (table && h->tableAt > size)) {
     return faultHeaderCut;
   }
   h->offBits = Get32(data + 10);
 
   uint32_t clrUsed = 0;
-  if (infoBytes == (uint32_t)bmpCoreHeaderBytes) {
+  if (core) {
     // 16-bit unsigned sizes, no compression, no colour count.
     h->width = (int32_t)Get16(data + 18);
     h->height = (int32_t)Get16(data + 20);
-    h->bits = (int)Get16(data + 24);
     h->compression = bmpRgb;
     h->entryBytes = 3;
   } else {
     h->width = (int32_t)Get32(data + 18);
     h->height = (int32_t)Get32(data + 22);
-    h->bits = (int)Get16(data + 28);
     uint32_t compression = Get32(data + 30);
     clrUsed = Get32(data + 46);
     h->entryBytes = 4;

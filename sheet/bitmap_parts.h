@@ -16,7 +16,7 @@ struct BmpHeader {
   uint32_t offBits;     // position of the pixel data
   int32_t width;
   int32_t height;       // negative: rows stored top-down
-  int bits;             // bits per pixel, not yet checked
+  int bits;             // bits per pixel: 24, 8 or 4 once ParseBmpHeader has accepted it
   int compression;      // bmpRgb, bmpRle8 or bmpRle4 once ParseBmpHeader has accepted it
   uint64_t tableAt;     // first colour-table entry, right behind the information header
   int entryBytes;       // 4 (blue, green, red, reserved), or 3 behind a core header
@@ -24,9 +24,12 @@ struct BmpHeader {
                         // the maximum (0 for 24 bits)
 };
 
-// Reads the headers of the size bytes at data into h. Result: faultNone, or the fault of a file
-// cut inside its headers, of an information header of unknown size, or of a compression the
-// reader does not decode (bit fields, JPEG, PNG, any other code). The bit count is not checked.
+// Reads the headers of the size bytes at data into h. The checks, in this order: the file is cut
+// before its bit count; the bit count is not 24 (with "B" as the first byte), 8 or 4; an 8- or
+// 4-bit file's information header is of unknown size (below 40 bytes but 12), since that size
+// places its colour table (a 24-bit file has none, and its size field is not consulted); the
+// file is cut inside its headers; the compression is one the reader does not decode (bit fields,
+// JPEG, PNG, any other code). Result: faultNone, or the fault of the first check that fails.
 int ParseBmpHeader(const uint8_t* data, size_t size, BmpHeader* h);
 
 // The colour table as 0x00RRGGBB: the stored entries, then black up to 256. The caller has
@@ -44,7 +47,7 @@ void DecodeRows(const uint8_t* data, const BmpHeader& h, const uint32_t table[25
 // pixels in the same order as DecodeRows; pixels the codes skip or leave out are table entry 0.
 // A row of the codes may run into the padding of a stored row; those pixels are dropped.
 // Result 1 when the codes end with the end-of-bitmap code and stay inside the picture; 0 when
-// they end early or a run, a delta or an end of line would go past the padded row or the picture.
-// Nothing outside out is ever written.
+// they end early (cut short); -1 when a run, stored pixels, a delta or an end of line would go
+// past the padded row or the picture. Nothing outside out is ever written.
 int DecodeRle(const uint8_t* codes, size_t n, int bits, int width, int height, const uint32_t table[256],
               uint32_t* out);

@@ -27,9 +27,6 @@ Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
   int32_t height = h.height;
   int bits = h.bits;
 
-  if (!((bits == 24 && data[0] == 'B') || bits == 8 || bits == 4)) {
-    return Refused(faultDepth);
-  }
   if ((h.compression == bmpRle8 && bits != 8) || (h.compression == bmpRle4 && bits != 4)) {
     return Refused(faultRleDepth);
   }
@@ -52,7 +49,7 @@ Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
     }
   }
 
-  if (h.tableAt + (uint64_t)h.entryBytes * h.tableEntries > size) {
+  if (h.tableEntries > 0 && h.tableAt + (uint64_t)h.entryBytes * h.tableEntries > size) {
     return Refused(faultTableCut);
   }
   if (h.offBits > size) {
@@ -72,9 +69,12 @@ Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
   ReadColourTable(data, h, table);
   if (h.compression == bmpRgb) {
     DecodeRows(data, h, table, out);
-  } else if (!DecodeRle(data + h.offBits, size - h.offBits, bits, width, height, table, out)) {
-    FreeDibBuffer(&block);
-    return Refused(faultPixelsCut);
+  } else {
+    int decoded = DecodeRle(data + h.offBits, size - h.offBits, bits, width, height, table, out);
+    if (decoded != 1) {
+      FreeDibBuffer(&block);
+      return Refused(decoded < 0 ? faultRleOutside : faultPixelsCut);
+    }
   }
 
   // A 4-bit file brings its own sixteen colours, taken exactly as stored.

@@ -30,7 +30,7 @@ int DecodeRle(const uint8_t* codes, size_t n, int bits, int width, int height, c
     int code = codes[at + 1];
     at += 2;
     if (count > 0) {
-      if (y >= height || count > rowPixels - x) return 0;
+      if (y >= height || count > rowPixels - x) return -1;
       uint32_t* row = out + (size_t)y * width;
       uint8_t pair[2] = {(uint8_t)code, (uint8_t)code};  // RLE8 repeats one byte, RLE4 its nibbles
       for (int k = 0; k < count && x + k < width; k++) row[x + k] = table[RunIndex(pair, bits, k % 2)];
@@ -39,7 +39,7 @@ int DecodeRle(const uint8_t* codes, size_t n, int bits, int width, int height, c
     }
     switch (code) {
       case 0:  // end of line
-        if (y >= height) return 0;
+        if (y >= height) return -1;
         x = 0;
         y++;
         break;
@@ -50,12 +50,13 @@ int DecodeRle(const uint8_t* codes, size_t n, int bits, int width, int height, c
         x += codes[at];
         y += codes[at + 1];
         at += 2;
-        if (x > rowPixels || y >= height) return 0;
+        if (x > rowPixels || y >= height) return -1;
         break;
       default: {  // stored pixels
         size_t bytes = bits == 8 ? (size_t)code : ((size_t)code + 1) / 2;
         size_t padded = bytes + bytes % 2;
-        if (y >= height || code > rowPixels - x || padded > n - at) return 0;
+        if (y >= height || code > rowPixels - x) return -1;
+        if (padded > n - at) return 0;
         uint32_t* row = out + (size_t)y * width;
         for (int k = 0; k < code && x + k < width; k++) row[x + k] = table[RunIndex(codes + at, bits, k)];
         x += code;

@@ -4,7 +4,9 @@
 // that set the jump point hold only plain data, and every block they take is kept in a record of
 // the caller's, so that a refusal frees all of it and leaves the store as it was.
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +22,18 @@ const size_t pngFileMaxBytes = 16u << 20;
 // such chunks it keeps; the sheet uses none of them.
 const png_alloc_size_t pngChunkMaxBytes = 1u << 20;
 const png_uint_32 pngChunkMaxCount = 128;
+
+// What the image data may hold beyond what its rows need. The zlib stream inflates to exactly
+// the filtered rows; the allowance lets an encoder's stray bytes through, and nothing more, so
+// that a stream that goes on inflating (gigabytes of zeros behind the last row) is refused before
+// any of it is taken. Compressed, the rows may take more than their own size: stored blocks add
+// 5 bytes in 65535, fixed Huffman codes spend 9 bits on half the byte values; a quarter over and
+// the allowance covers both with room to spare.
+const uint64_t pngDataAllowance = 64u << 10;
+
+#ifdef DOTTARIO_TEST_SEAMS
+long long pngBoundInflated = 0;
+#endif
 
 // ---- reading -----------------------------------------------------------------------------------
 
@@ -83,6 +97,77 @@ static void PngError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
+static uint32_t Get32(const uint8_t* p) {
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// The bytes the zlib stream of a picture inflates to: each row of each pass behind its filter
+// byte (one pass, or the seven of Adam7).
+static uint64_t FilteredRowBytes(uint32_t width, uint32_t height, int bitsPerPixel, int interlaced) {
+  uint64_t total = 0;
+  for (int pass = 0; pass < (interlaced ? 7 : 1); pass++) {
+    uint64_t cols = interlaced ? PNG_PASS_COLS((uint64_t)width, pass) : width;
+    uint64_t rows = interlaced ? PNG_PASS_ROWS((uint64_t)height, pass) : height;
+    if (cols == 0 || rows == 0) continue;
+    total += rows * (1 + (cols * (uint64_t)bitsPerPixel + 7) / 8);
+  }
+  return total;
+}
+
+// The image data against what its rows need: the IDAT chunks from the one whose data starts at
+// `at` on, which libpng has not read yet. First their lengths, so that a file holding far more
+// compressed data than the rows could take is refused before anything is inflated; then the
+// stream is inflated into a scratch buffer until it ends or passes the rows and the allowance.
+// Result faultNone or faultPngTooMuchData; a stream damaged in any other way, or cut short, is
+// left to libpng, which names it.
+static int CheckImageDataBound(const uint8_t* data, size_t size, size_t at, uint64_t rowBytes) {
+  uint64_t maxCompressed = rowBytes + rowBytes / 4 + pngDataAllowance;
+  uint64_t maxInflated = rowBytes + pngDataAllowance;
+  const size_t first = at - 8;
+  if (at < 16 || at > size || memcmp(data + first + 4, "IDAT", 4) != 0) return faultNone;
+  uint64_t compressed = 0;
+  for (size_t c = first; size - c >= 12 && memcmp(data + c + 4, "IDAT", 4) == 0;) {
+    uint32_t length = Get32(data + c);
+    compressed += length;
+    if (compressed > maxCompressed) return faultPngTooMuchData;
+    if (length > size - c - 12) break;
+    c += 12 + (size_t)length;
+  }
+
+  z_stream z;
+  memset(&z, 0, sizeof z);
+  if (inflateInit(&z) != Z_OK) return faultNone;  // libpng will meet the same want of memory
+  uint8_t scratch[16384];
+  uint64_t inflated = 0;
+  int fault = faultNone;
+  bool more = true;
+  for (size_t c = first; more && size - c >= 8 && memcmp(data + c + 4, "IDAT", 4) == 0;) {
+    uint32_t length = Get32(data + c);
+    size_t present = std::min((size_t)length, size - c - 8);
+    z.next_in = const_cast<uint8_t*>(data + c + 8);
+    z.avail_in = (uInt)present;
+    while (more && z.avail_in > 0) {
+      z.next_out = scratch;
+      z.avail_out = sizeof scratch;
+      int ret = inflate(&z, Z_NO_FLUSH);
+      inflated += sizeof scratch - z.avail_out;
+      if (inflated > maxInflated) {
+        fault = faultPngTooMuchData;
+        more = false;
+      } else if (ret != Z_OK) {
+        more = false;  // the end of the stream, or damage that libpng will name
+      }
+    }
+    if (present < length || size - c - 8 - present < 4) break;
+    c += 12 + (size_t)length;
+  }
+#ifdef DOTTARIO_TEST_SEAMS
+  pngBoundInflated += (long long)inflated;
+#endif
+  inflateEnd(&z);
+  return fault;
+}
+
 // Decodes the whole file into pic (pic->rows taken with malloc, freed by the caller in every
 // case). Result: faultNone, or the fault of the refusal.
 static int DecodePng(PngSource* src, PngPicture* pic) {
@@ -116,6 +201,15 @@ static int DecodePng(PngSource* src, PngPicture* pic) {
   if (width != (png_uint_32)sheetSide || height != (png_uint_32)sheetSide) {
     png_destroy_read_struct(&png, &info, nullptr);
     return faultSheetSize;
+  }
+  // The image data is checked against what the rows need before libpng inflates a byte of it.
+  int interlace = png_get_interlace_type(png, info);
+  int bound = CheckImageDataBound(src->data, src->size, src->at,
+                                  FilteredRowBytes(width, height, png_get_channels(png, info) * depth,
+                                                   interlace != PNG_INTERLACE_NONE));
+  if (bound != faultNone) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return bound;
   }
   pic->bitDepth = depth;
   pic->indexed = type == PNG_COLOR_TYPE_PALETTE;

@@ -33,6 +33,8 @@ static constexpr FaultTexts faultTexts[] = {
     {faultTableCut, "ファイルが壊れています。カラーテーブルが途中で切れています。", "エラー", "truncated colour table"},
     {faultPixelsOutside, "ファイルが壊れています。画素データの位置がファイルの外を指しています。", "エラー", "pixel data offset outside the file"},
     {faultPixelsCut, "ファイルが壊れています。画素データが途中で切れています。", "エラー", "truncated pixel data"},
+    {faultRleOutside, "ファイルが壊れています。ランレングス圧縮の画素が行または画像の外にはみ出しています。", "エラー",
+     "run-length code past the end of its row or of the picture"},
     {faultHeaderKind, "この形式のヘッダのビットマップは利用できません。", "エラー", "unknown bitmap header size"},
     {faultBitFields, "ビットフィールド形式のビットマップは利用できません。", "エラー", "bit-field bitmap not supported"},
     {faultJpegInside, "JPEGを格納したビットマップは利用できません。", "エラー", "bitmap holding a JPEG picture not supported"},
@@ -47,6 +49,8 @@ static constexpr FaultTexts faultTexts[] = {
     {faultPngCrc, "ファイルが壊れています。チェックサム（CRC）が合いません。", "エラー", "PNG checksum (CRC) mismatch"},
     {faultPngCut, "ファイルが壊れています。PNGデータが途中で切れています。", "エラー", "truncated PNG data"},
     {faultPngData, "ファイルが壊れています。PNGの画像データが不正です。", "エラー", "invalid PNG data"},
+    {faultPngTooMuchData, "ファイルが壊れています。PNGの画像データが画素に必要な量を大きく超えています。", "エラー",
+     "PNG image data far longer than its rows need"},
     {faultWrite, "ファイル作成に失敗しました。空き容量を確認してください", "書き込みエラー", "cannot write file"},
     {faultCSourceWrite, "書き込めません", "書き込み失敗", "cannot write file"},
 };
@@ -76,6 +80,9 @@ struct CauseTexts {
 static const CauseTexts causeTexts[] = {
     {ENOENT, "ファイルがありません。", "no such file"},
     {errNoFolder, "保存先のフォルダがありません。", "no such folder"},
+    {errFolderTakesNoFile, "保存先のフォルダにはファイルを作れません。", "the folder takes no new file"},
+    {errLinkProtected, "他のユーザーのシンボリックリンクです。誰でも書き込めるフォルダにあるため、システムの保護によりたどれません。",
+     "a symbolic link of another user in a sticky world-writable folder, which the system's link protection does not follow"},
     {EACCES, "アクセスする権限がありません。", "permission denied"},
     {EPERM, "アクセスする権限がありません。", "permission denied"},
     {EROFS, "読み取り専用のファイルシステムです。", "read-only file system"},

@@ -12,13 +12,13 @@ enum Fault {
   faultOpen, faultTooLarge, faultNoMemory,
   // bitmaps
   faultHeaderCut, faultDepth, faultSheetSize, faultTopDown, faultBadSize, faultTooManyPixels,
-  faultTableCut, faultPixelsOutside, faultPixelsCut,
+  faultTableCut, faultPixelsOutside, faultPixelsCut, faultRleOutside,
   // bitmaps as other programs write them: header kinds and compressions not read
   faultHeaderKind, faultBitFields, faultJpegInside, faultPngInside, faultCompression, faultRleDepth,
   // map files
   faultMapTooLarge, faultMapShort,
   // PNG
-  faultPngSignature, faultPngHeader, faultPngCrc, faultPngCut, faultPngData,
+  faultPngSignature, faultPngHeader, faultPngCrc, faultPngCut, faultPngData, faultPngTooMuchData,
   // writing
   faultWrite, faultCSourceWrite,
   faultCount

@@ -11,8 +11,10 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -103,6 +105,8 @@ bool BecomeNobody() {
          setresuid(nobodyId, nobodyId, nobodyId) == 0;
 }
 
+typedef std::map<std::string, Bytes> Attributes;
+
 struct FileSeen {
   bool exists = false, isLink = false;
   Bytes bytes;
@@ -110,7 +114,21 @@ struct FileSeen {
   uid_t uid = 0;
   gid_t gid = 0;
   nlink_t links = 0;
+  Attributes attributes;  // the extended attributes, by name
 };
+
+// The extended attributes of the file a path leads to, as far as this process may see them.
+Attributes AttributesOf(const std::string& path) {
+  Attributes all;
+  char names[65536];
+  ssize_t n = listxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < n; at += (ssize_t)strlen(names + at) + 1) {
+    char value[65536];
+    ssize_t got = getxattr(path.c_str(), names + at, value, sizeof value);
+    all[names + at] = got >= 0 ? Bytes(value, value + got) : Bytes{'?'};
+  }
+  return all;
+}
 
 FileSeen Look(const std::string& path) {
   FileSeen f;
@@ -123,8 +141,12 @@ FileSeen Look(const std::string& path) {
   f.gid = st.st_gid;
   f.links = st.st_nlink;
   if (S_ISREG(st.st_mode)) f.bytes = ReadBytes(path);
+  f.attributes = AttributesOf(path);
   return f;
 }
+
+// Why the scene of a case cannot be made here; set by its setup in the child, which then skips.
+std::string sceneSkipped;
 
 // What a child saw: the report and the files before and after.
 struct Seen {
@@ -143,11 +165,26 @@ long long GetInt(const Bytes& in, size_t* at) {
   for (int k = 0; k < 8; k++) v |= (long long)in[(*at)++] << (8 * k);
   return v;
 }
+void PutBytes(Bytes& out, const Bytes& b) {
+  PutInt(out, (long long)b.size());
+  out.insert(out.end(), b.begin(), b.end());
+}
+Bytes GetBytes(const Bytes& in, size_t* at) {
+  size_t n = (size_t)GetInt(in, at);
+  Bytes b(in.begin() + (long)*at, in.begin() + (long)(*at + n));
+  *at += n;
+  return b;
+}
 void PutFile(Bytes& out, const FileSeen& f) {
   for (long long v : {(long long)f.exists, (long long)f.isLink, (long long)f.mode, (long long)f.uid,
-                      (long long)f.gid, (long long)f.links, (long long)f.bytes.size()})
+                      (long long)f.gid, (long long)f.links})
     PutInt(out, v);
-  out.insert(out.end(), f.bytes.begin(), f.bytes.end());
+  PutBytes(out, f.bytes);
+  PutInt(out, (long long)f.attributes.size());
+  for (const auto& [name, value] : f.attributes) {
+    PutBytes(out, Bytes(name.begin(), name.end()));
+    PutBytes(out, value);
+  }
 }
 FileSeen GetFile(const Bytes& in, size_t* at) {
   FileSeen f;
@@ -157,9 +194,11 @@ FileSeen GetFile(const Bytes& in, size_t* at) {
   f.uid = (uid_t)GetInt(in, at);
   f.gid = (gid_t)GetInt(in, at);
   f.links = (nlink_t)GetInt(in, at);
-  size_t n = (size_t)GetInt(in, at);
-  f.bytes.assign(in.begin() + (long)*at, in.begin() + (long)(*at + n));
-  *at += n;
+  f.bytes = GetBytes(in, at);
+  for (long long n = GetInt(in, at); n > 0; n--) {
+    Bytes name = GetBytes(in, at);
+    f.attributes[std::string(name.begin(), name.end())] = GetBytes(in, at);
+  }
   return f;
 }
 
@@ -172,6 +211,7 @@ struct PathCase {
   const char* check;                       // the file that shows the outcome, in the folder
   long long failAfter;                     // the disk fills up after this many bytes (-1: never)
   const char* cause;                       // the cause line of a refusal; nullptr: written
+  Attributes newAttributes = {};           // the extended attributes a file the write makes has
 };
 
 // A fresh folder that the user nobody can reach too: the test folder may lie below a folder
@@ -252,6 +292,7 @@ Seen RunCase(const PathCase& c, const Writer& w) {
         finish(true, "no tmpfs can be mounted here");
     }
     c.setup(dir);
+    if (!sceneSkipped.empty()) finish(true, sceneSkipped);
     std::string check = dir + "/" + c.check;
     FileSeen before = Look(check);
     if (c.as == asReadOnlyMount &&
@@ -304,6 +345,42 @@ void Link(const std::string& to, const std::string& name) {
 }
 
 const std::string longName = std::string(300, 'n') + ".out";
+
+// Sets an extended attribute of a scene; where the filesystem takes none of its kind, the case
+// is skipped.
+void Attribute(const std::string& file, const char* name, const Bytes& value) {
+  if (setxattr(file.c_str(), name, value.data(), value.size(), 0) != 0)
+    sceneSkipped = std::string("the filesystem here takes no attribute ") + name + " (" + strerror(errno) + ")";
+}
+
+// A POSIX ACL as the kernel keeps it in its attribute: version 2, then each entry's tag,
+// permissions and user or group id.
+enum { aclUserObj = 1, aclUser = 2, aclGroupObj = 4, aclMask = 0x10, aclOther = 0x20 };
+const uint32_t aclNoId = 0xFFFFFFFF;
+Bytes Acl(std::initializer_list<std::array<uint32_t, 3>> entries) {
+  Bytes b = {2, 0, 0, 0};
+  for (const auto& [tag, perm, id] : entries)
+    for (uint32_t v : {tag | perm << 16, id})
+      for (int k = 0; k < 4; k++) b.push_back((uint8_t)(v >> (8 * k)));
+  return b;
+}
+
+// A link of the user nobody in the case's folder made sticky and writable by everyone, to
+// real.out (made by root when `toFile`). Skipped where the kernel follows such links.
+void LinkOfNobodyInStickyFolder(const std::string& d, bool toFile) {
+  FILE* f = fopen("/proc/sys/fs/protected_symlinks", "r");
+  int on = 0;
+  if (!f || fscanf(f, "%d", &on) != 1) on = 0;
+  if (f) fclose(f);
+  if (!on) sceneSkipped = "fs.protected_symlinks is 0 here: the kernel follows every link";
+  chmod(d.c_str(), 01777);
+  if (toFile) Old(d + "/real.out");
+  Link("real.out", d + "/name.out");
+  if (lchown((d + "/name.out").c_str(), nobodyId, nobodyId) != 0) abort();
+}
+
+const char linkProtected[] =
+    "他のユーザーのシンボリックリンクです。誰でも書き込めるフォルダにあるため、システムの保護によりたどれません。";
 
 const std::vector<PathCase> pathCases = {
     // Symbolic links lead to the file that is written; the link stays a link.
@@ -367,6 +444,61 @@ const std::vector<PathCase> pathCases = {
        Old(d + "/bound.out");
      },
      "real.out", "real.out", -1, nullptr},
+    // Extended attributes stay: user attributes, a POSIX ACL (and the group bits that show its
+    // mask), through a link too; a replacement takes none of its folder's default ACL, which a
+    // new file takes as any new file does.
+    {"KeepsUserAttributes", asSelf, false,
+     [](const std::string& d) {
+       Old(d + "/real.out");
+       Attribute(d + "/real.out", "user.dottario.text", {'s', 'h', 'e', 'e', 't'});
+       Bytes every(256);
+       for (int k = 0; k < 256; k++) every[k] = (uint8_t)k;
+       Attribute(d + "/real.out", "user.dottario.every-byte", every);
+     },
+     "real.out", "real.out", -1, nullptr},
+    {"KeepsAcl", asSelf, false,
+     [](const std::string& d) {
+       Old(d + "/real.out", 0640);
+       Attribute(d + "/real.out", "system.posix_acl_access",
+                 Acl({{aclUserObj, 6, aclNoId}, {aclUser, 6, nobodyId}, {aclGroupObj, 4, aclNoId}, {aclMask, 6, aclNoId},
+                      {aclOther, 0, aclNoId}}));
+     },
+     "real.out", "real.out", -1, nullptr},
+    {"KeepsAttributesThroughLink", asSelf, false,
+     [](const std::string& d) {
+       Old(d + "/real.out");
+       Attribute(d + "/real.out", "user.dottario", {1, 2, 3});
+       Link("real.out", d + "/name.out");
+     },
+     "name.out", "real.out", -1, nullptr},
+    {"TakesNoDefaultAclOfItsFolder", asSelf, false,
+     [](const std::string& d) {
+       Old(d + "/real.out");
+       Attribute(d, "system.posix_acl_default",
+                 Acl({{aclUserObj, 7, aclNoId}, {aclUser, 7, nobodyId}, {aclGroupObj, 5, aclNoId}, {aclMask, 7, aclNoId},
+                      {aclOther, 5, aclNoId}}));
+     },
+     "real.out", "real.out", -1, nullptr},
+    {"NewFileTakesTheDefaultAclOfItsFolder", asSelf, false,
+     [](const std::string& d) {
+       Attribute(d, "system.posix_acl_default",
+                 Acl({{aclUserObj, 7, aclNoId}, {aclUser, 7, nobodyId}, {aclGroupObj, 5, aclNoId}, {aclMask, 7, aclNoId},
+                      {aclOther, 5, aclNoId}}));
+     },
+     "new.out", "new.out", -1, nullptr,
+     // The default ACL within the bits of a new file (rw- for everyone, no umask with an ACL).
+     {{"system.posix_acl_access",
+       Acl({{aclUserObj, 6, aclNoId}, {aclUser, 7, nobodyId}, {aclGroupObj, 5, aclNoId}, {aclMask, 6, aclNoId},
+            {aclOther, 4, aclNoId}})}}},
+    // An attribute this user may not set (security.*, the superuser's) keeps the file in place.
+    {"AttributeOnlyRootSetsKeptInPlace", asNobody, true,
+     [](const std::string& d) {
+       chmod(d.c_str(), 0777);
+       Old(d + "/real.out", 0644);
+       if (chown((d + "/real.out").c_str(), nobodyId, nobodyId) != 0) abort();
+       Attribute(d + "/real.out", "security.dottario", {'r', 'o', 'o', 't'});
+     },
+     "real.out", "real.out", -1, nullptr},
     // Refusals: the target stays as it was and the message names the cause.
     {"ReadOnlyFile", asSelf, false, [](const std::string& d) { Old(d + "/real.out", 0444); }, "real.out", "real.out",
      -1, "読み取り専用のファイルです。"},
@@ -407,6 +539,12 @@ const std::vector<PathCase> pathCases = {
      "読み取り専用のファイルシステムです。"},
     {"FullFilesystem", asSmallDisk, false, [](const std::string&) {}, "new.out", "new.out", -1,
      "ディスクの空き容量が足りません。"},
+    // The kernel follows the links: the superuser does not follow another user's link in a
+    // sticky folder that everyone may write (fs.protected_symlinks), to a file or to none yet.
+    {"LinkOfAnotherUserInStickyFolder", asSelf, true, [](const std::string& d) { LinkOfNobodyInStickyFolder(d, true); },
+     "name.out", "real.out", -1, linkProtected},
+    {"DanglingLinkOfAnotherUserInStickyFolder", asSelf, true,
+     [](const std::string& d) { LinkOfNobodyInStickyFolder(d, false); }, "name.out", "real.out", -1, linkProtected},
     {"FullFilesystemInPlace", asSmallDisk, false,
      [](const std::string& d) {
        WriteBytes(d + "/real.out", Bytes(100, 0x5A));
@@ -414,6 +552,8 @@ const std::vector<PathCase> pathCases = {
      },
      "name.out", "real.out", -1, "ディスクの空き容量が足りません。"},
 };
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
 class WriterPaths : public testing::TestWithParam<PathCase> {};
 
@@ -439,6 +579,9 @@ TEST_P(WriterPaths, WritesTheRightFileOrRefusesNamingTheCause) {
         EXPECT_EQ(s.checkAfter.uid, s.checkBefore.uid);
         EXPECT_EQ(s.checkAfter.gid, s.checkBefore.gid);
         EXPECT_EQ(s.checkAfter.links, s.checkBefore.links);
+        EXPECT_TRUE(s.checkAfter.attributes == s.checkBefore.attributes) << "extended attributes changed";
+      } else {
+        EXPECT_TRUE(s.checkAfter.attributes == c.newAttributes) << "extended attributes of the new file";
       }
       if (c.path != c.check) {
         // The name written through still leads to the file: a link stays a link, a hard link
@@ -452,6 +595,7 @@ TEST_P(WriterPaths, WritesTheRightFileOrRefusesNamingTheCause) {
       EXPECT_EQ(s.checkAfter.exists, s.checkBefore.exists);
       EXPECT_EQ(s.checkAfter.bytes, s.checkBefore.bytes);
       EXPECT_EQ(s.checkAfter.mode, s.checkBefore.mode);
+      EXPECT_TRUE(s.checkAfter.attributes == s.checkBefore.attributes);
       if (s.pathAfter.exists) {
         EXPECT_EQ(s.pathAfter.bytes, s.checkBefore.bytes);
       }
@@ -470,14 +614,27 @@ TEST(WriterPaths, EnglishLineNamesTheCause) {
   EXPECT_STREQ(ReportMessage(Refused(faultMapShort)), "マップデータは16384バイト必要です。");
 }
 
+// A folder that exists but takes no file (/proc) is named as such, not as a missing folder.
+TEST(WriterPaths, FolderThatTakesNoFileIsNamedSo) {
+  MakeOutputState();
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.name);
+    Report r = w.write("/proc/version.c");
+    EXPECT_EQ(r.result, w.failResult);
+    EXPECT_EQ(std::string(ReportMessage(r)), std::string(w.failText) + "\n原因：保存先のフォルダにはファイルを作れません。");
+    EXPECT_EQ(std::string(ReportEnglish(r)), "cannot write file: the folder takes no new file");
+  }
+}
+
 // ---- several files together --------------------------------------------------------------------
 
 // Every entry under a folder, by its path relative to the folder: its kind, permission bits,
-// owner, group, link count, device and inode (the same file, not a copy), and its bytes (for a
-// symbolic link the name it holds).
+// owner, group, link count, device and inode (the same file, not a copy), its bytes (for a
+// symbolic link the name it holds) and a file's extended attributes.
 struct Entry {
   long long type = 0, mode = 0, uid = 0, gid = 0, links = 0, dev = 0, ino = 0;
   Bytes bytes;
+  Bytes attributes;  // of a file: its extended attributes, each name and value with their lengths
   bool operator==(const Entry&) const = default;
 };
 typedef std::map<std::string, Entry> Scene;
@@ -488,8 +645,14 @@ Scene Snap(const std::string& dir) {
     struct stat st;
     if (lstat(e.path().c_str(), &st) != 0) continue;
     Entry n{st.st_mode & S_IFMT, st.st_mode & 07777, st.st_uid, st.st_gid, (long long)st.st_nlink,
-            (long long)st.st_dev, (long long)st.st_ino, {}};
-    if (S_ISREG(st.st_mode)) n.bytes = ReadBytes(e.path());
+            (long long)st.st_dev, (long long)st.st_ino, {}, {}};
+    if (S_ISREG(st.st_mode)) {
+      n.bytes = ReadBytes(e.path());
+      for (const auto& [name, value] : AttributesOf(e.path())) {
+        PutBytes(n.attributes, Bytes(name.begin(), name.end()));
+        PutBytes(n.attributes, value);
+      }
+    }
     if (S_ISLNK(st.st_mode)) {
       std::string to = std::filesystem::read_symlink(e.path()).string();
       n.bytes.assign(to.begin(), to.end());
@@ -505,10 +668,12 @@ std::string Describe(const Scene& scene) {
   for (const auto& [name, e] : scene) {
     unsigned long long hash = 14695981039346656037ull;
     for (uint8_t b : e.bytes) hash = (hash ^ b) * 1099511628211ull;
-    char line[200];
-    snprintf(line, sizeof line, " type %llo mode %llo owner %lld:%lld links %lld file %lld:%lld bytes %zu #%016llx\n",
+    unsigned long long attributes = 14695981039346656037ull;
+    for (uint8_t b : e.attributes) attributes = (attributes ^ b) * 1099511628211ull;
+    char line[240];
+    snprintf(line, sizeof line, " type %llo mode %llo owner %lld:%lld links %lld file %lld:%lld bytes %zu #%016llx attributes #%016llx\n",
              (unsigned long long)e.type, (unsigned long long)e.mode, e.uid, e.gid, e.links, e.dev, e.ino,
-             e.bytes.size(), hash);
+             e.bytes.size(), hash, attributes);
     text += name + line;
   }
   return text;
@@ -521,22 +686,13 @@ int Temporaries(const Scene& scene) {
   return n;
 }
 
-void PutBytes(Bytes& out, const Bytes& b) {
-  PutInt(out, (long long)b.size());
-  out.insert(out.end(), b.begin(), b.end());
-}
-Bytes GetBytes(const Bytes& in, size_t* at) {
-  size_t n = (size_t)GetInt(in, at);
-  Bytes b(in.begin() + (long)*at, in.begin() + (long)(*at + n));
-  *at += n;
-  return b;
-}
 void PutScene(Bytes& out, const Scene& scene) {
   PutInt(out, (long long)scene.size());
   for (const auto& [name, e] : scene) {
     PutBytes(out, Bytes(name.begin(), name.end()));
     for (long long v : {e.type, e.mode, e.uid, e.gid, e.links, e.dev, e.ino}) PutInt(out, v);
     PutBytes(out, e.bytes);
+    PutBytes(out, e.attributes);
   }
 }
 Scene GetScene(const Bytes& in, size_t* at) {
@@ -546,6 +702,7 @@ Scene GetScene(const Bytes& in, size_t* at) {
     Entry e;
     for (long long* v : {&e.type, &e.mode, &e.uid, &e.gid, &e.links, &e.dev, &e.ino}) *v = GetInt(in, at);
     e.bytes = GetBytes(in, at);
+    e.attributes = GetBytes(in, at);
     scene[std::string(name.begin(), name.end())] = e;
   }
   return scene;
@@ -568,7 +725,7 @@ void Folder(const std::string& folder, unsigned mode) {
 }
 
 // The scene every case starts from, made with full rights:
-//   a/     old.dat (0640), real.c (0604), readonly.dat (0444), mount.png and onto.png, a folder sub.png
+//   a/     old.dat (0640, a user attribute), real.c (0604), readonly.dat (0444), mount.png and onto.png, a folder sub.png
 //   b/     link.c, a link to ../a/real.c; hard.map with a second name, hard2.map
 //   c/     open to everyone (0777), with roots.dat (0666) of the one who made the scene
 //   shut/  taking no new file (0555), with open.dat (0666)
@@ -577,6 +734,9 @@ void MakeScene(const std::string& d) {
   Folder(d + "/b", 0755);  // already there, and a small disk, in the case that needs one
   Folder(d + "/c", 0777);
   Put(d + "/a/old.dat", 500, 'o', 0640);
+  // An extended attribute that a replacement keeps (where the filesystem takes one).
+  const char note[] = "kept";
+  setxattr((d + "/a/old.dat").c_str(), "user.dottario.note", note, sizeof note, 0);
   Put(d + "/a/real.c", 600, 'r', 0604);
   Put(d + "/a/readonly.dat", 700, 'q', 0444);
   Put(d + "/a/mount.png", 800, 'm', 0644);
@@ -742,7 +902,7 @@ TEST_P(FilesTogether, AllWrittenOrEveryFileAsItWas) {
       auto now = s.after.find(target);
       ASSERT_NE(now, s.after.end()) << target;
       if (old == s.before.end()) {
-        want[target] = {S_IFREG, 0644, s.uid, s.gid, 1, now->second.dev, now->second.ino, Content((int)k)};
+        want[target] = {S_IFREG, 0644, s.uid, s.gid, 1, now->second.dev, now->second.ino, Content((int)k), {}};
         continue;
       }
       for (auto& [name, e] : want)

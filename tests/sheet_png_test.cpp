@@ -17,6 +17,11 @@
 #include "platform/headless/headless.h"
 #include "sheet/sheet.h"
 #include "tests/fixtures.h"
+#include "tests/png_bomb.h"
+
+#ifdef DOTTARIO_TEST_SEAMS
+extern long long pngBoundInflated;  // bytes the PNG reader's own check of the image data inflated
+#endif
 
 namespace {
 
@@ -239,6 +244,7 @@ const char* badHeader = "ファイルが壊れています。PNGのヘッダ（I
 const char* badCrc = "ファイルが壊れています。チェックサム（CRC）が合いません。";
 const char* cutShort = "ファイルが壊れています。PNGデータが途中で切れています。";
 const char* badData = "ファイルが壊れています。PNGの画像データが不正です。";
+const char* tooMuchData = "ファイルが壊れています。PNGの画像データが画素に必要な量を大きく超えています。";
 
 }  // namespace
 
@@ -314,6 +320,59 @@ TEST(SheetPng, EveryRefusalNamesItsReasonAndLeavesTheStoreAsItWas) {
     EXPECT_EQ(curColour, 0x050505u);
     EXPECT_EQ(curIndex, 9);
   }
+  ResetEditorState();
+}
+
+// A zlib stream that goes on behind the rows (the attack: a valid picture, and in the same
+// stream gigabytes of zeros) is refused with its own reason before libpng inflates any of it: at
+// once where the compressed data alone is more than the rows could take, else as soon as the
+// check's inflation passes the rows and the allowance. A little more behind the rows is taken.
+TEST(SheetPng, ImageDataFarBeyondWhatTheRowsNeedIsRefusedBeforeItIsInflated) {
+  const long long allowance = 64 << 10, scratch = 16 << 10;
+  struct Case {
+    const char* name;
+    uint32_t zeroMiB, zeroBytes;
+    bool accepted;
+    long long maxInflated;  // by the check, when refused
+  } cases[] = {
+      {"nothing behind the rows", 0, 0, true, 0},
+      {"60 KiB of zeros behind the rows", 0, 60 << 10, true, 0},
+      {"100 MiB of zeros behind the rows", 100, 0, false, pngbomb::rowBytes + allowance + scratch},
+      {"15 GiB of zeros behind the rows, in 15.8 MB", 15 << 10, 0, false, 0},
+  };
+  ResetEditorState();
+  Bytes plain = pngbomb::WithZerosBehindTheRows(0, 0);
+  ASSERT_EQ(1, LoadPngBytes(plain.data(), plain.size()).result);
+  std::vector<uint32_t> pixels(ChrSheet, ChrSheet + 65536), pal(Pal, Pal + 16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = pngbomb::WithZerosBehindTheRows(c.zeroMiB, c.zeroBytes);
+    ResetEditorState();
+    MakeSheet(0x102030);
+    uint8_t* block = chrSheetBlock;
+#ifdef DOTTARIO_TEST_SEAMS
+    pngBoundInflated = 0;
+#endif
+    Report r = LoadPngBytes(file.data(), file.size());
+    if (c.accepted) {
+      EXPECT_EQ(r.result, 1) << ReportEnglish(r);
+      EXPECT_TRUE(std::vector<uint32_t>(ChrSheet, ChrSheet + 65536) == pixels);
+      EXPECT_EQ(std::vector<uint32_t>(Pal, Pal + 16), pal);
+      continue;
+    }
+    EXPECT_EQ(r.result, 0);
+    EXPECT_STREQ(ReportEnglish(r), "PNG image data far longer than its rows need");
+    EXPECT_STREQ(ReportMessage(r), tooMuchData);
+    EXPECT_EQ(chrSheetBlock, block);
+    EXPECT_TRUE(std::all_of(ChrSheet, ChrSheet + 65536, [](uint32_t p) { return p == 0x102030; }));
+#ifdef DOTTARIO_TEST_SEAMS
+    EXPECT_LE(pngBoundInflated, c.maxInflated);
+#endif
+  }
+  // The file of the attack, through the file reader.
+  std::string path = TempDir() + "/bomb.png";
+  WriteBytes(path, pngbomb::WithZerosBehindTheRows(15 << 10, 0));
+  EXPECT_EQ(LoadPngFile(path.c_str()).fault, faultPngTooMuchData);
   ResetEditorState();
 }
 

@@ -311,6 +311,21 @@ TEST(BitmapRead, PixelsTheCodesLeaveOutAreEntryZero) {
   EXPECT_EQ(0x123456u, r.pal[0]);
 }
 
+// A 24-bit file has no colour table for its header size to place: a size field of 0 or 16 to 39
+// (which no program writes), or far larger than the file, reads the fields of a 40-byte header.
+TEST(BitmapRead, TwentyFourBitReadsWhateverItsHeaderSizeSays) {
+  for (uint32_t info : {0u, 16u, 39u, 0xFFFFFFF0u}) {
+    SCOPED_TRACE(info);
+    for (auto size : {std::make_pair(256, 256), std::make_pair(319, 31)}) {
+      Indexed p = MakePicture(24, size.first, size.second, 16);
+      int sheetRead = size.first == 256;
+      Bytes b = WriteForm(p, plain, 16);
+      Read want = ReadBack(b, sheetRead);
+      ExpectSameRead(want, ReadBack(WithField(b, 14, info), sheetRead));
+    }
+  }
+}
+
 // ---- ImageMagick's files -----------------------------------------------------------------------
 
 bool HaveConvert() { return system("command -v convert >/dev/null 2>&1") == 0; }
@@ -363,6 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- refused files -----------------------------------------------------------------------------
 
 const char* rowsCut = "ファイルが壊れています。画素データが途中で切れています。";
+const char* rleOutside = "ファイルが壊れています。ランレングス圧縮の画素が行または画像の外にはみ出しています。";
 const char* headerCut = "ファイルが壊れています。ヘッダが途中で切れています。";
 const char* tableCut = "ファイルが壊れています。カラーテーブルが途中で切れています。";
 const char* headerKind = "この形式のヘッダのビットマップは利用できません。";
@@ -443,23 +459,24 @@ TEST_P(BitmapFormsRefused, LeavesTheStoreAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     BitmapRead, BitmapFormsRefused,
     testing::Values(
-        // Broken run-length codes: all refused as truncated pixel data.
-        RefusedCase{"RunPastTheRow", [] { return WithCodes(8, 256, 256, rle8At40, {255, 1, 2, 1, 0, 1}); }, 1, rowsCut},
-        RefusedCase{"RunPastThePaddedRow", [] { return WithCodes(8, 13, 7, rle8At40, {10, 1, 7, 2, 0, 1}); }, 0, rowsCut},
+        // Broken run-length codes: a run, stored pixels, a delta or an end of line that goes past
+        // its padded row or the picture, each refused as such; codes that end early as truncated.
+        RefusedCase{"RunPastTheRow", [] { return WithCodes(8, 256, 256, rle8At40, {255, 1, 2, 1, 0, 1}); }, 1, rleOutside},
+        RefusedCase{"RunPastThePaddedRow", [] { return WithCodes(8, 13, 7, rle8At40, {10, 1, 7, 2, 0, 1}); }, 0, rleOutside},
         RefusedCase{"Rle4RunPastTheRow", [] { return WithCodes(4, 256, 256, rle4At124, {200, 0x12, 57, 0x34, 0, 1}); }, 1,
-                    rowsCut},
+                    rleOutside},
         RefusedCase{"StoredPastTheRow", [] { return WithCodes(8, 256, 256, rle8At40, Stored(255, {0, 3, 1, 2, 3, 0, 0, 1})); },
-                    1, rowsCut},
+                    1, rleOutside},
         RefusedCase{"DeltaPastTheRow", [] { return WithCodes(8, 256, 256, rle8At40, {0, 2, 200, 0, 0, 2, 57, 0, 0, 1}); }, 1,
-                    rowsCut},
+                    rleOutside},
         RefusedCase{"DeltaPastThePicture", [] { return WithCodes(8, 256, 256, rle8At40, {0, 2, 0, 255, 0, 2, 0, 1, 0, 1}); },
-                    1, rowsCut},
-        RefusedCase{"DeltaPastTheToolPicture", [] { return WithCodes(4, 13, 7, rle4At124, {0, 2, 1, 7, 0, 1}); }, 0, rowsCut},
+                    1, rleOutside},
+        RefusedCase{"DeltaPastTheToolPicture", [] { return WithCodes(4, 13, 7, rle4At124, {0, 2, 1, 7, 0, 1}); }, 0, rleOutside},
         RefusedCase{"DeltaCutShort", [] { return WithCodes(8, 256, 256, rle8At40, {4, 1, 0, 2, 5}); }, 1, rowsCut},
         RefusedCase{"EndsOfLinePastThePicture", [] { return WithCodes(8, 256, 256, rle8At40, Repeat(257, {0, 0}, {0, 1})); },
-                    1, rowsCut},
+                    1, rleOutside},
         RefusedCase{"RunAfterTheLastRow", [] { return WithCodes(4, 13, 7, rle4At124, Repeat(7, {0, 0}, {1, 0x11, 0, 1})); },
-                    0, rowsCut},
+                    0, rleOutside},
         RefusedCase{"NoEndOfBitmap", [] { return WithCodes(8, 256, 256, rle8At40, WithoutLast(WholeRle(8, 256, 256), 2)); }, 1,
                     rowsCut},
         RefusedCase{"Rle4NoEndOfBitmap", [] { return WithCodes(4, 319, 31, rle4At124, WithoutLast(WholeRle(4, 319, 31), 2)); },
@@ -491,8 +508,20 @@ INSTANTIATE_TEST_SUITE_P(
                     headerKind},
         RefusedCase{"HeaderSize16", [] { return WithField(WriteForm(MakePicture(4, 256, 256, 16), plain, 16), 14, 16); }, 1,
                     headerKind},
-        RefusedCase{"HeaderSize39", [] { return WithField(WriteForm(MakePicture(24, 256, 256, 16), plain, 16), 14, 39); }, 1,
+        RefusedCase{"HeaderSize39", [] { return WithField(WriteForm(MakePicture(8, 256, 256, 16), plain, 16), 14, 39); }, 1,
                     headerKind},
+        // The bit count is looked at before the compression and the header size.
+        RefusedCase{"SixteenBitBitFields",
+                    [] { return WithField(WithField(WriteForm(MakePicture(24, 256, 256, 16), plain, 16), 30, 3), 28, 16); },
+                    1, depthMessage},
+        RefusedCase{"ThirtyTwoBitBitFieldsV5",
+                    [] {
+                      Bytes b = WriteForm(MakePicture(24, 256, 256, 16), {"V5", 124, rgb, false, false, false}, 16);
+                      return WithField(WithField(b, 30, 3), 28, 32);
+                    },
+                    1, depthMessage},
+        RefusedCase{"ThirtyTwoBitHeaderSizeZero", [] { return WithField(WithField(WriteForm(MakePicture(24, 256, 256, 16), plain, 16), 14, 0), 28, 32); },
+                    1, depthMessage},
         RefusedCase{"HeaderSizeHuge", [] { return WithField(WriteForm(MakePicture(8, 256, 256, 16), plain, 16), 14, 0xFFFFFFF0u); },
                     1, headerCut},
         RefusedCase{"V5HeaderCut", [] {

@@ -93,6 +93,7 @@ const char* headerCut = "ファイルが壊れています。ヘッダが途中�
 const char* tableCut = "ファイルが壊れています。カラーテーブルが途中で切れています。";
 const char* offsetOutside = "ファイルが壊れています。画素データの位置がファイルの外を指しています。";
 const char* rowsCut = "ファイルが壊れています。画素データが途中で切れています。";
+const char* rleOutside = "ファイルが壊れています。ランレングス圧縮の画素が行または画像の外にはみ出しています。";
 const char* topDownMessage = "上下が逆に格納された画像は利用できません。";
 const char* badSize = "画像サイズが不正です。";
 const char* tooManyPixels = "画像は65536画素までしか利用できません。";
@@ -115,6 +116,7 @@ TEST_P(BitmapReadRefused, LeavesTheStoreAsItWas) {
 }
 
 // A run-length compressed 8-bit sheet: a few bytes of codes where 65536 bytes of rows would be.
+// Its bytes read as codes are runs far longer than a row.
 Bytes Compressed8() {
   Bytes b = Cut(Sheet8(), 54 + 1024 + 600);
   PutLe32(b, 30, 1);
@@ -141,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Sheet4CutInTable", [] { return Cut(Sheet4(), 54 + 63); }, 1, tableCut, 0},
         RefusedCase{"Sheet24CutInLastRow", [] { return Cut(Sheet24(), 54 + 768 * 256 - 1); }, 1, rowsCut, 0},
         RefusedCase{"Sheet4CutInLastRow", [] { return Cut(Sheet4(), 118 + 128 * 256 - 1); }, 1, rowsCut, 0},
-        RefusedCase{"CompressedSheet", Compressed8, 1, rowsCut, 0},
+        RefusedCase{"CompressedSheet", Compressed8, 1, rleOutside, 0},
         RefusedCase{"OffsetJustPastEnd", [] { Bytes b = Sheet24(); return WithField(b, 10, (uint32_t)b.size() + 1); },
                     1, offsetOutside, 0},
         RefusedCase{"OffsetFarPastEnd", [] { return WithField(Sheet24(), 10, 0xFFFFFFF0u); }, 1, offsetOutside, 0},

@@ -24,6 +24,7 @@
 #include "platform/headless/headless.h"
 #include "sheet/sheet.h"
 #include "tests/fixtures.h"
+#include "tests/png_bomb.h"
 #include "tests/window_fixture.h"
 #include "tests/window_helpers.h"
 
@@ -526,6 +527,17 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
   Bytes jpeg = FewColours24();
   jpeg[30] = 4;  // compression: a JPEG inside
   WriteBytes(at("jpeg.bmp"), jpeg);
+  Bytes fields16 = fields;
+  fields16[28] = 16;  // 16 bits per pixel with bit fields: told by its bit count
+  WriteBytes(at("fields16.bmp"), fields16);
+  // An 8-bit sheet whose first run-length code runs 255 pixels from column 2, past its row.
+  Bytes rle = ManyColours8();
+  rle.resize(54 + 1024);
+  rle[30] = 1;
+  rle.insert(rle.end(), {2, 7, 255, 7, 0, 1});
+  WriteBytes(at("rle.bmp"), rle);
+  // The attack: a valid picture, and in the same zlib stream 15 GiB of zeros (15.8 MB of file).
+  WriteBytes(at("bomb.png"), pngbomb::WithZerosBehindTheRows(15 << 10, 0));
   WriteBytes(at("short.map"), Bytes(16383, 1));
   WriteBytes(at("bitmap.png"), FewColours24());
   WriteBytes(at("small.png"), MakePng(2, 8, 64, 64, [](int, int, int) { return 9u; }));
@@ -573,6 +585,10 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
       {{"-o", at("keep.c"), at("none.png")}, 1, at("none.png") + ": cannot open file: no such file\n"},
       {{"-o", at("keep.c"), at("fields.bmp")}, 1, at("fields.bmp") + ": bit-field bitmap not supported\n"},
       {{"-o", at("keep.c"), at("jpeg.bmp")}, 1, at("jpeg.bmp") + ": bitmap holding a JPEG picture not supported\n"},
+      {{"-o", at("keep.c"), at("fields16.bmp")}, 1, at("fields16.bmp") + ": not a 24-, 8- or 4-bit bitmap\n"},
+      {{"-o", at("keep.c"), at("rle.bmp")}, 1, at("rle.bmp") + ": run-length code past the end of its row or of the picture\n"},
+      {{"-o", at("keep.c"), "-o", at("new.png"), at("bomb.png")}, 1,
+       at("bomb.png") + ": PNG image data far longer than its rows need\n"},
       {{"--map", at("none.map"), "-o", at("keep.c"), at("good.bmp")}, 1,
        at("none.map") + ": cannot open file: no such file\n"},
       {{"--map", at("short.map"), "-o", at("keep.c"), at("good.bmp")}, 1, at("short.map") + ": map file shorter than 16384 bytes\n"},
@@ -588,6 +604,9 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
       // A read-only file is refused, also for the superuser, as the window refuses it.
       {{"-o", at("keep.c"), "-o", at("readonly.dat"), at("good.bmp")}, 1, at("readonly.dat") + ": cannot write file: the file is read-only\n"},
       {{"-o", at("keep.c"), "-o", at("loop.dat"), at("good.bmp")}, 1, at("loop.dat") + ": cannot write file: too many levels of symbolic links\n"},
+      // A folder that is there but takes no file is not a missing folder.
+      {{"-o", at("keep.c"), "-o", "/proc/version.c", at("good.bmp")}, 1,
+       "/proc/version.c: cannot write file: the folder takes no new file\n"},
       // Usage errors: exit 2, before any file is read.
       {{}, 2, "no sheet given" + usage},
       {{at("good.bmp")}, 2, "no output given (-o OUT)" + usage},
