@@ -37,13 +37,17 @@ static int Printed(const char* text) {
 // The window's icon in the sizes a task bar or switcher shows (the 256-pixel one is the menu's,
 // from the icon theme), found from the program's own place as the start-up files are: beside it
 // in the build tree, under share/ once installed; else the icon theme's. Each file is read as
-// PNG by name: a reader left to guess would load every image format plugin to ask it first.
+// PNG by name: a reader left to guess would load every image format plugin to ask it first. The
+// file is opened here, and a place without it passed over: a reader given a name it cannot open
+// warns on standard error at every start.
 static QIcon ProgramIcon() {
   QString dir = QCoreApplication::applicationDirPath();
   for (const QString& root : {dir + "/icons/hicolor", dir + "/../share/icons/hicolor"}) {
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128}) {
-      QImageReader reader(QStringLiteral("%1/%2x%2/apps/" DOTTARIO_APP_ID ".png").arg(root).arg(size), "png");
+      QFile file(QStringLiteral("%1/%2x%2/apps/" DOTTARIO_APP_ID ".png").arg(root).arg(size));
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      QImageReader reader(&file, "png");
       reader.setAutoDetectImageFormat(false);
       QImage image = reader.read();
       if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
