@@ -1,7 +1,8 @@
 // The program's entry. The command line (dottario [FILE], --help, --version) is read before
 // anything of Qt is made, so that help, version and usage errors need no display and open no
 // window. Then a Qt application with the window layer's Qt backend, the program's icon and the id
-// of its menu entry hands over to the editor's WinMain, with FILE as its command line.
+// of its menu entry hands over to the editor's WinMain, with FILE as its command line; the file
+// dialog is given the editor's picture reader first (platform/hooks.h).
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/hooks.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/win.h"
 
@@ -90,5 +93,6 @@ int main(int argc, char** argv) {
   QtApplyLook();
   QtLoadJapanese();
   QtCatchEndSession();
+  SetFileDialogPictures(picturePatterns, PreviewPicture);
   return WinMain(nullptr, nullptr, (char*)(file ? file : ""), SW_SHOWDEFAULT);
 }
