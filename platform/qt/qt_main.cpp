@@ -11,23 +11,46 @@
 #include <QPixmap>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/hooks.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/win.h"
 
-static const char usage[] =
-    "Usage: dottario [FILE]\n"
-    "Opens the tile graphics editor. FILE, when given, opens in place of the starting sheet\n"
-    "data.bmp: a .map file as the map, any other file as the sheet (a 24-, 8- or 4-bit bitmap\n"
-    "of 256 x 256 pixels).\n"
-    "\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n";
+// The usage: FILE in every form the editor reads, the keys and the pointer (from the editor's
+// key table), what the buttons write and the tile order of the outputs, the options.
+static std::string Usage() {
+  return "Usage: dottario [FILE]\n"
+         "Opens the tile graphics editor. FILE, when given, opens in place of the\n"
+         "starting sheet data.bmp: a .map file as the map (16384 bytes of tile numbers,\n"
+         "row by row), any other file as the sheet, a picture of 256 x 256 pixels:\n"
+         "  NAME.png   a PNG: indexed of 1, 2, 4 or 8 bits, greyscale of 1 to 16 bits\n"
+         "             or truecolour of 8 or 16 bits per channel, with or without\n"
+         "             alpha (not used), interlaced or not\n"
+         "  any other  a Windows bitmap (.bmp, .dib, .rle) of 24, 8 or 4 bits per\n"
+         "             pixel, uncompressed or RLE8 and RLE4, with any header size\n"
+         "             other programs write (OS/2 12, 40, 52, 56, 108, 124 bytes)\n"
+         "A picture of more than 16 colours is reduced to its 16 most frequent colours\n"
+         "at 4 bits per channel; a 4-bit picture keeps its palette.\n"
+         "\n"
+         "Keys and pointer:\n" +
+         KeysUsageText() +
+         "\n"
+         "SAVE writes the sheet as a 4-bit bitmap, or as a 4-bit PNG when the name ends\n"
+         "in .png (map mode: the .map file); the C source button writes C source (.c),\n"
+         "the data button character data (.dat). Tile n of the .dat file and of the C\n"
+         "source's cChrBg is the 16 x 16 square of the sheet in tile column n / 16 and\n"
+         "tile row n % 16 (the tiles run down the columns); tiles 0 to 127, the left\n"
+         "half, are written. Unsaved work is copied every 30 seconds to\n"
+         "$XDG_STATE_HOME/dottario/ and offered back at the next start.\n"
+         "\n"
+         "  --help     print this help and exit\n"
+         "  --version  print the version and exit\n";
+}
 
 static int UsageError(const char* what, const char* arg) {
-  fprintf(stderr, "dottario: %s: %s\n%s", what, arg, usage);
+  fprintf(stderr, "dottario: %s: %s\n%s", what, arg, Usage().c_str());
   return 2;
 }
 
@@ -68,7 +91,7 @@ int main(int argc, char** argv) {
     if (options && strcmp(arg, "--") == 0) {
       options = false;
     } else if (options && strcmp(arg, "--help") == 0) {
-      return Printed(usage);
+      return Printed(Usage().c_str());
     } else if (options && strcmp(arg, "--version") == 0) {
       return Printed("dottario " DOTTARIO_VERSION "\n");
     } else if (options && arg[0] == '-' && arg[1] != 0) {
