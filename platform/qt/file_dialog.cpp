@@ -316,6 +316,17 @@ bool OffersPictureFilter(const std::vector<Filter>& filters, bool save) {
   return false;
 }
 
+// Whether the record's filters list any picture the editor reads: only then is there a preview.
+bool ListsPictures(const std::vector<Filter>& filters) {
+  if (!picturePatternsGiven) return false;
+  for (const QByteArray& pattern : QByteArray(picturePatternsGiven).split(';')) {
+    QByteArray name = "picture" + pattern.trimmed().mid(1);  // "*.bmp" -> "picture.bmp"
+    for (const Filter& f : filters)
+      if (Matches(f.patterns, name)) return true;
+  }
+  return false;
+}
+
 // The kind of a dialog, for the folder it remembers: its patterns, so that the open and save
 // dialogs of one kind of file (which share their path buffer) share their folder too.
 QByteArray DialogKind(const std::vector<Filter>& filters) {
@@ -622,7 +633,7 @@ FileDialog::FileDialog(QWidget* parent, const OPENFILENAME& ofn, bool save)
   previewLayout->setContentsMargins(0, 0, 0, 0);
   previewLayout->addWidget(previewImage);
   previewLayout->addWidget(previewText, 1);
-  previewPanel->setVisible(previewGiven != nullptr);
+  previewPanel->setVisible(previewGiven && ListsPictures(filters));
 
   auto* nameLabel = new QLabel(QStringLiteral("ファイル名(&N):"));
   nameLabel->setObjectName(QStringLiteral("fileNameLabel"));
@@ -753,7 +764,7 @@ FileDialog::FileDialog(QWidget* parent, const OPENFILENAME& ofn, bool save)
   // looked at before the part takes them.
   for (QWidget* part : findChildren<QWidget*>()) part->installEventFilter(this);
 
-  int width = fileDialogWidth + placesWidth + (previewGiven ? previewSide + 12 : 0);
+  int width = fileDialogWidth + placesWidth + (previewPanel->isVisibleTo(this) ? previewSide + 12 : 0);
   resize(std::max(sizeHint().width(), width), std::max(sizeHint().height(), fileDialogHeight));
   nameEdit->setFocus();
 }
@@ -916,7 +927,7 @@ void FileDialog::GoToPlace(QListWidgetItem* place) {
 // The picture under the list's cursor as the editor would read it: at 1:1 with its size, depth
 // and colours, or the editor's reason for refusing it. Nothing for a folder or another file.
 void FileDialog::Preview() {
-  if (!previewGiven) return;
+  if (!previewGiven || !previewPanel->isVisibleTo(this)) return;
   previewImage->clear();
   previewText->clear();
   QTreeWidgetItem* item = tree->currentItem();

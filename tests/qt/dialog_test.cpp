@@ -671,6 +671,7 @@ TEST_F(QtDialogTest, DatesShowInOneForm) {
 // Once the editor has said which pictures it reads, an open dialog of pictures offers them all
 // as its last filter and starts on it; the record's filters keep their places, and the index
 // returned counts the new one too. Save dialogs and dialogs of other files are as the record says.
+// A dialog whose filters list pictures has the preview beside its list; the others have none.
 TEST_F(QtDialogTest, OpenDialogOfPicturesOffersEveryPictureItReadsLast) {
   SetFileDialogPictures(picturePatterns, PreviewPicture);
   for (const char* name : {"a.bmp", "b.png", "c.dib", "d.RLE", "e.txt", "f.map"}) WriteFile(In(name).toStdString());
@@ -684,6 +685,7 @@ TEST_F(QtDialogTest, OpenDialogOfPicturesOffersEveryPictureItReadsLast) {
     QStringList filters;
     int startsOn;      // the filter chosen when the dialog opens
     QString listed;    // the files it lists
+    bool preview = true;
   } cases[] = {
       {"sheet open", sheetFilters, false,
        {QStringLiteral("ビットマップ(*.bmp)"), QStringLiteral("PNG画像(*.png)"), pictures}, 2,
@@ -693,7 +695,9 @@ TEST_F(QtDialogTest, OpenDialogOfPicturesOffersEveryPictureItReadsLast) {
       {"bitmap open", bitmapFilter, false, {QStringLiteral("ビットマップ(*.bmp)"), pictures}, 1,
        QStringLiteral("a.bmp b.png c.dib d.RLE")},
       {"map open", "マップデータ（仮）(*.map)\0*.map\0", false, {QStringLiteral("マップデータ（仮）(*.map)")}, 0,
-       QStringLiteral("f.map")},
+       QStringLiteral("f.map"), false},
+      {"every file", allFilter, false, {QStringLiteral("すべて(*)")}, 0,
+       QStringLiteral("a.bmp b.png c.dib d.RLE e.txt f.map")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dialog);
@@ -702,8 +706,10 @@ TEST_F(QtDialogTest, OpenDialogOfPicturesOffersEveryPictureItReadsLast) {
     memset(path, 0, sizeof path);
     int startsOn = -1;
     QString listed;
+    bool preview = !c.preview;
     OnFileDialog([&](QDialog* dialog) {
       startsOn = Child<QComboBox>(dialog, "fileTypeCombo")->currentIndex();
+      preview = Child<QWidget>(dialog, "previewPanel")->isVisible();
       listed = Column(dialog, 0).join(QLatin1Char(' '));
       TypePath(dialog, QStringLiteral("a.bmp"));
     });
@@ -711,6 +717,7 @@ TEST_F(QtDialogTest, OpenDialogOfPicturesOffersEveryPictureItReadsLast) {
     EXPECT_EQ(seen.filters, c.filters);
     EXPECT_EQ(startsOn, c.startsOn);
     EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(preview, c.preview);
     EXPECT_TRUE(taken);
     EXPECT_EQ(ofn.nFilterIndex, (DWORD)c.startsOn + 1);
   }
