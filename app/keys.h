@@ -1,11 +1,12 @@
-// Every key, pointer action and shortcut of the editor, written once: the キー操作 window lists
-// them, and so does the manual.
+// The program's keys, pointer actions and shortcuts, written once: the usage text of --help, the
+// KEYS section of the manual page (tools/make_manual writes it from this table at build time)
+// and the キー操作 window of the menu are made from it.
 #pragma once
 
 struct KeyHelp {
-  const char* keys;      // the key or pointer action, as the window names it ("Ctrl+S", "ホイール（左の表示）")
-  const char* japanese;  // what it does, as the window says it beside the keys
-  const char* english;   // the whole line in English, the key or action named first ("Ctrl+S: save")
+  const char* keys;      // the key, button or gesture, as the manual names it ("Ctrl+Z")
+  const char* japanese;  // what it does, in the window's words
+  const char* english;   // the same for the usage text and the manual
 };
 
 extern const KeyHelp keyHelp[];

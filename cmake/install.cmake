@@ -17,10 +17,17 @@ configure_file(desktop/dottario.desktop.in ${CMAKE_BINARY_DIR}/desktop/${DOTTARI
 configure_file(desktop/dottario.metainfo.xml.in ${CMAKE_BINARY_DIR}/desktop/${DOTTARIO_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${DOTTARIO_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${DOTTARIO_APP_ID}.metainfo.xml DESTINATION share/metainfo)
-# Manual pages, compressed as Debian keeps them.
+# Manual pages: each template configured, then the parts made from the program's own tables put
+# in by tools/make_manual (the keys of app/keys.cpp, which --help prints too, and the tile order
+# of the outputs), then compressed as Debian keeps them.
+add_executable(make_manual tools/make_manual.cpp app/keys.cpp)
 set(MAN_PAGES dottario.1 dottario-export.1)
 foreach(page ${MAN_PAGES})
-  configure_file(desktop/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  configure_file(desktop/${page}.in ${CMAKE_BINARY_DIR}/man/${page}.in @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}
+    COMMAND make_manual ${CMAKE_BINARY_DIR}/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page}
+    DEPENDS make_manual ${CMAKE_BINARY_DIR}/man/${page}.in
+    COMMENT "Writing the manual page ${page}" VERBATIM)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
     COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/man/${page}
     DEPENDS ${CMAKE_BINARY_DIR}/man/${page}

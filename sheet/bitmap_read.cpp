@@ -9,83 +9,93 @@
 
 #include "platform/files.h"
 #include "sheet/bitmap_parts.h"
+#include "sheet/decode.h"
 #include "sheet/sheet.h"
-
-// Largest file taken into memory. A sheet is at most 196662 bytes and a tool strip picture of
-// 65536 pixels not much more; the margin allows for odd headers and padding.
-const size_t bitmapFileMaxBytes = 16u << 20;
 
 const int toolStripMaxPixels = 65536;
 
-Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
+int DecodeBitmap(const uint8_t* data, size_t size, int sheetRead, DecodedPicture* out) {
   BmpHeader h;
   int fault = ParseBmpHeader(data, size, &h);
   if (fault != faultNone) {
-    return Refused(fault);
+    return fault;
   }
   int32_t width = h.width;
   int32_t height = h.height;
   int bits = h.bits;
 
   if ((h.compression == bmpRle8 && bits != 8) || (h.compression == bmpRle4 && bits != 4)) {
-    return Refused(faultRleDepth);
+    return faultRleDepth;
   }
 
   if (sheetRead == 1) {
     if (width != sheetSide || height != sheetSide) {
-      // The size refusal leaves the sheet size at 256 x 256, the only size a sheet may have.
-      sheetWidth = sheetHeight = sheetSide;
-      return Refused(faultSheetSize);
+      return faultSheetSize;
     }
   } else {
     if (height < 0) {
-      return Refused(faultTopDown);
+      return faultTopDown;
     }
     if (width <= 0 || height == 0) {
-      return Refused(faultBadSize);
+      return faultBadSize;
     }
     if ((int64_t)width * height > toolStripMaxPixels) {
-      return Refused(faultTooManyPixels);
+      return faultTooManyPixels;
     }
   }
 
   if (h.tableEntries > 0 && h.tableAt + (uint64_t)h.entryBytes * h.tableEntries > size) {
-    return Refused(faultTableCut);
+    return faultTableCut;
   }
   if (h.offBits > size) {
-    return Refused(faultPixelsOutside);
+    return faultPixelsOutside;
   }
   // Both sizes are now positive and their product at most 65536, so none of this can overflow.
   if (h.compression == bmpRgb && RowStride(width, bits) * (uint64_t)height > size - h.offBits) {
-    return Refused(faultPixelsCut);
+    return faultPixelsCut;
   }
 
   uint8_t* block = AllocDibBuffer(width, height, width * height);
   if (!block) {
-    return Refused(faultNoMemory);
+    return faultNoMemory;
   }
-  uint32_t* out = DibPixels(block);
+  uint32_t* pixels = DibPixels(block);
   uint32_t table[256];
   ReadColourTable(data, h, table);
   if (h.compression == bmpRgb) {
-    DecodeRows(data, h, table, out);
+    DecodeRows(data, h, table, pixels);
   } else {
-    int decoded = DecodeRle(data + h.offBits, size - h.offBits, bits, width, height, table, out);
+    int decoded = DecodeRle(data + h.offBits, size - h.offBits, bits, width, height, table, pixels);
     if (decoded != 1) {
       FreeDibBuffer(&block);
-      return Refused(decoded < 0 ? faultRleOutside : faultPixelsCut);
+      return decoded < 0 ? faultRleOutside : faultPixelsCut;
     }
   }
 
+  out->block = block;
+  out->width = width;
+  out->height = height;
+  out->depth = bits;
   // A 4-bit file brings its own sixteen colours, taken exactly as stored.
-  TakePicture(block, width, height, bits == 4 ? table : nullptr);
+  out->keepsTable = bits == 4;
+  memcpy(out->table, table, sizeof out->table);
+  return faultNone;
+}
+
+Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
+  DecodedPicture picture;
+  int fault = DecodeBitmap(data, size, sheetRead, &picture);
+  // The size refusal leaves the sheet size at 256 x 256, the only size a sheet may have.
+  if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
+  if (fault != faultNone) return Refused(fault);
+  TakePicture(picture.block, picture.width, picture.height, picture.keepsTable ? picture.table : nullptr);
   return Done();
 }
 
 Report LoadBitmapFile(const char* path, int sheetRead) {
   uint8_t* data = nullptr;
   size_t size = 0;
-  int got = ReadFileBlock(path, bitmapFileMaxBytes, &data, &size);
+  int got = ReadFileBlock(path, pictureFileMaxBytes, &data, &size);
   int cause = errno;
   if (got == -1) {
     return Refused(faultTooLarge);

@@ -13,11 +13,8 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "sheet/decode.h"
 #include "sheet/sheet.h"
-
-// Largest file taken into memory, as for bitmaps: a 256 x 256 PNG of 16-bit RGBA stored without
-// compression is about 526000 bytes; the margin allows for metadata chunks.
-const size_t pngFileMaxBytes = 16u << 20;
 // Largest ancillary chunk libpng may take into memory (text, colour profiles), and the most
 // such chunks it keeps; the sheet uses none of them.
 const png_alloc_size_t pngChunkMaxBytes = 1u << 20;
@@ -53,6 +50,7 @@ struct PngPicture {
   uint8_t* rows;
   int indexed;       // 1 for colour type 3
   int bitDepth;
+  int pixelBits;     // bits per pixel as stored: the depth times the channels
   int entries;       // PLTE entries present
   uint32_t table[256];  // PLTE as 0x00RRGGBB, entries behind `entries` black
 };
@@ -212,6 +210,7 @@ static int DecodePng(PngSource* src, PngPicture* pic) {
     return bound;
   }
   pic->bitDepth = depth;
+  pic->pixelBits = depth * png_get_channels(png, info);
   pic->indexed = type == PNG_COLOR_TYPE_PALETTE;
   if (pic->indexed) {
     png_colorp plte = nullptr;
@@ -249,26 +248,24 @@ static int DecodePng(PngSource* src, PngPicture* pic) {
   return faultNone;
 }
 
-Report LoadPngBytes(const uint8_t* data, size_t size) {
-  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return Refused(faultPngSignature);
+int DecodePngPicture(const uint8_t* data, size_t size, DecodedPicture* out) {
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return faultPngSignature;
   PngSource src = {data, size, 0, 0, 0, 0, faultNone};
   PngPicture* pic = (PngPicture*)calloc(1, sizeof(PngPicture));
-  if (!pic) return Refused(faultNoMemory);
+  if (!pic) return faultNoMemory;
   int fault = DecodePng(&src, pic);
   uint8_t* block = fault == faultNone ? AllocDibBuffer(sheetSide, sheetSide, sheetSide * sheetSide) : nullptr;
   if (fault == faultNone && !block) fault = faultNoMemory;
   if (fault != faultNone) {
     free(pic->rows);
     free(pic);
-    // The size refusal leaves the sheet size at 256 x 256, as for a bitmap.
-    if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
-    return Refused(fault);
+    return fault;
   }
 
   // File row y (top-down) becomes pixel-area row 255 - y (bottom-up).
-  uint32_t* out = DibPixels(block);
+  uint32_t* pixels = DibPixels(block);
   for (int y = 0; y < sheetSide; y++) {
-    uint32_t* dst = out + (size_t)(sheetSide - 1 - y) * sheetSide;
+    uint32_t* dst = pixels + (size_t)(sheetSide - 1 - y) * sheetSide;
     if (pic->indexed) {
       const uint8_t* row = pic->rows + (size_t)sheetSide * y;
       for (int x = 0; x < sheetSide; x++) dst[x] = pic->table[row[x]];
@@ -278,18 +275,32 @@ Report LoadPngBytes(const uint8_t* data, size_t size) {
         dst[x] = (uint32_t)row[3 * x] << 16 | (uint32_t)row[3 * x + 1] << 8 | row[3 * x + 2];
     }
   }
+  out->block = block;
+  out->width = out->height = sheetSide;
+  out->depth = pic->pixelBits;
   // As a 4-bit bitmap, a palette of at most 4 bits per pixel is kept; any other picture is
   // reduced, as an 8- or 24-bit bitmap.
-  TakePicture(block, sheetSide, sheetSide, pic->indexed && pic->bitDepth <= 4 ? pic->table : nullptr);
+  out->keepsTable = pic->indexed && pic->bitDepth <= 4;
+  memcpy(out->table, pic->table, sizeof out->table);
   free(pic->rows);
   free(pic);
+  return faultNone;
+}
+
+Report LoadPngBytes(const uint8_t* data, size_t size) {
+  DecodedPicture picture;
+  int fault = DecodePngPicture(data, size, &picture);
+  // The size refusal leaves the sheet size at 256 x 256, as for a bitmap.
+  if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
+  if (fault != faultNone) return Refused(fault);
+  TakePicture(picture.block, picture.width, picture.height, picture.keepsTable ? picture.table : nullptr);
   return Done();
 }
 
 Report LoadPngFile(const char* path) {
   uint8_t* data = nullptr;
   size_t size = 0;
-  int got = ReadFileBlock(path, pngFileMaxBytes, &data, &size);
+  int got = ReadFileBlock(path, pictureFileMaxBytes, &data, &size);
   int cause = errno;
   if (got == -1) return Refused(faultTooLarge);
   if (got != 1) {

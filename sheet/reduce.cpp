@@ -1,6 +1,7 @@
-// Colour reduction to sixteen colours: masks the sheet block to 4-bit levels, keeps the sixteen
-// most frequent colours (ties to the colour seen first), orders them by value into Pal and
-// repaints every other pixel with its nearest palette colour.
+// Colour reduction to sixteen colours: masks a picture (the sheet block, or a picture read for a
+// look only) to 4-bit levels, keeps the sixteen most frequent colours (ties to the colour seen
+// first), orders them by value into its palette and repaints every other pixel with its nearest
+// palette colour.
 #include <cstring>
 
 #include "sheet/sheet.h"
@@ -25,7 +26,7 @@ static uint32_t remapTo[4096];         // the colour each masked colour becomes
 // strictly larger count. So every colour counted more often than the sixteenth largest count
 // is kept, and the places left go to the colours of exactly that count whose first pixels come
 // earliest; only those need a look at pixel order.
-static void ChooseKeptColours(int64_t pixels) {
+static void ChooseKeptColours(const uint32_t* picture, int64_t pixels) {
   memset(keptColour, 0, sizeof keptColour);
   uint32_t top[16] = {0};  // the sixteen largest counts, largest first
   for (int key = 0; key < 4096; key++) {
@@ -55,7 +56,7 @@ static void ChooseKeptColours(int64_t pixels) {
     return;
   }
   for (int64_t i = 0; i < pixels && places > 0; i++) {
-    int key = LevelKey(ChrSheet[i]);
+    int key = LevelKey(picture[i]);
     if (levelCount[key] == edge && !keptColour[key]) {
       keptColour[key] = 1;
       places--;
@@ -66,10 +67,10 @@ static void ChooseKeptColours(int64_t pixels) {
 // The nearest entry of all 4096 masked colours at once, entry by entry, by the sum of the three
 // channel distances; a later entry replaces an earlier one only when strictly nearer, so equal
 // distances go to the lowest entry.
-static void BuildRemapTable() {
+static void BuildRemapTable(const uint32_t pal[16]) {
   memset(nearestDistance, 0xFF, sizeof nearestDistance);
   for (int k = 0; k < 16; k++) {
-    int r = Pal[k] >> 16 & 0xFF, g = Pal[k] >> 8 & 0xFF, b = Pal[k] & 0xFF;
+    int r = pal[k] >> 16 & 0xFF, g = pal[k] >> 8 & 0xFF, b = pal[k] & 0xFF;
     for (int key = 0; key < 4096; key++) {
       // The three channel values of the masked colour are its levels times 16.
       int dr = (key >> 4 & 0xF0) - r, dg = (key & 0xF0) - g, db = (key << 4 & 0xF0) - b;
@@ -81,21 +82,25 @@ static void BuildRemapTable() {
   }
   // A colour equal to an entry is at distance 0 from it and from no earlier entry, so it maps
   // to itself.
-  for (int key = 0; key < 4096; key++) remapTo[key] = Pal[nearestEntry[key]];
+  for (int key = 0; key < 4096; key++) remapTo[key] = pal[nearestEntry[key]];
 }
 
 void ReduceColours() {
   if (!ChrSheet || sheetWidth <= 0 || sheetHeight <= 0) return;
-  int64_t pixels = (int64_t)sheetWidth * sheetHeight;
+  ReducePicture(ChrSheet, (int64_t)sheetWidth * sheetHeight, Pal);
+}
+
+void ReducePicture(uint32_t* picture, int64_t pixels, uint32_t pal[16]) {
+  if (!picture || pixels <= 0) return;
 
   // Mask and count in one pass. A run of equal pixels is counted at once: in a picture of flat
   // areas that leaves out most of the counter updates, which are the slow part of the pass.
   memset(levelCount, 0, sizeof levelCount);
-  uint32_t runColour = ChrSheet[0] & 0x00F0F0F0;
+  uint32_t runColour = picture[0] & 0x00F0F0F0;
   uint32_t runLength = 0;
   for (int64_t i = 0; i < pixels; i++) {
-    uint32_t m = ChrSheet[i] & 0x00F0F0F0;
-    ChrSheet[i] = m;
+    uint32_t m = picture[i] & 0x00F0F0F0;
+    picture[i] = m;
     if (m != runColour) {
       levelCount[LevelKey(runColour)] += runLength;
       runColour = m;
@@ -104,19 +109,19 @@ void ReduceColours() {
     runLength++;
   }
   levelCount[LevelKey(runColour)] += runLength;
-  ChooseKeptColours(pixels);
+  ChooseKeptColours(picture, pixels);
 
-  // Pal: the kept colours by value, largest first (keys run in value order); empty places are
-  // colour 0 and come last.
+  // The palette: the kept colours by value, largest first (keys run in value order); empty
+  // places are colour 0 and come last.
   int n = 0, distinct = 0;
   for (int key = 4095; key >= 0; key--) {
     if (levelCount[key]) distinct++;
-    if (keptColour[key]) Pal[n++] = KeyColour(key);
+    if (keptColour[key]) pal[n++] = KeyColour(key);
   }
-  while (n < 16) Pal[n++] = 0;
+  while (n < 16) pal[n++] = 0;
 
   // With sixteen colours or fewer every pixel already equals an entry.
   if (distinct <= 16) return;
-  BuildRemapTable();
-  for (int64_t i = 0; i < pixels; i++) ChrSheet[i] = remapTo[LevelKey(ChrSheet[i])];
+  BuildRemapTable(pal);
+  for (int64_t i = 0; i < pixels; i++) picture[i] = remapTo[LevelKey(picture[i])];
 }

@@ -74,6 +74,8 @@ Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead);
 // Masks the sheet block to 4-bit levels, chooses Pal and remaps the pixels. Any picture size;
 // VisitMap is not used.
 void ReduceColours();
+// The same reduction of any picture of pixels pixels, choosing pal; the store is not used.
+void ReducePicture(uint32_t* picture, int64_t pixels, uint32_t pal[16]);
 // A picture just read takes the place of the sheet block: block (width x height pixels, from
 // AllocDibBuffer) becomes the store's, and the palette is keptTable as it is when given (a
 // picture of at most 4 bits per pixel keeps its sixteen colours), otherwise ReduceColours
@@ -108,6 +110,20 @@ Report EncodePng16(uint8_t* sheetBlock, uint8_t** fileBlock, size_t* size);
 int IsPngName(const char* path);
 Report LoadSheetFile(const char* path);                       // LoadPngFile or a sheet bitmap read
 Report SaveSheetFile(const char* path, uint8_t* sheetBlock);  // SavePng16 or SaveBitmap16
+
+// ---- a sheet file read for a look only -------------------------------------------------------
+// What LOAD would make of a file, read into a block of the caller's: the pixels and the palette
+// the sheet would take (a picture of more than 4 bits per pixel reduced as a read reduces it),
+// and what the file itself holds. The store, the sheet's size included, is left alone, also on a
+// refusal; the report is the one LoadSheetFile would give.
+struct SheetPicture {
+  uint8_t* block = nullptr;  // DibBuffer of width x height; the caller frees it (FreeDibBuffer)
+  int width = 0, height = 0;
+  int depth = 0;             // bits per pixel the file stores (a PNG: channels times their depth)
+  int colours = 0;           // distinct colours of the file's pixels, before any reduction
+  uint32_t pal[16] = {};     // the palette the sheet would take
+};
+Report ReadSheetPicture(const char* path, SheetPicture* out);
 
 // ---- palette editing ---------------------------------------------------------------------------
 // These change the store only; the input and command handlers do the refreshes that follow.

@@ -398,10 +398,11 @@ TEST(WindowMenu, KeyHelpListsEveryKeyAndEveryShortcutTheMenuShows) {
     EXPECT_NE(keyHelp[i].japanese[0], 0);
     EXPECT_NE(keyHelp[i].english[0], 0);
   }
-  // Each shortcut the menu shows has its line; the arrows share one.
+  // Each shortcut the menu shows has its line; the arrows share one, "Arrow keys".
   for (const MenuEntry& s : AllItems()) {
     std::string key = Shortcut(s.item.text);
     if (key.empty()) continue;
+    if (key == "←" || key == "→" || key == "↑" || key == "↓") key = "Arrow keys";
     bool listed = false;
     for (int i = 0; i < keyHelpCount; i++) listed |= strstr(keyHelp[i].keys, key.c_str()) != nullptr;
     EXPECT_TRUE(listed) << key;

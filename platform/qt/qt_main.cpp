@@ -1,7 +1,8 @@
 // The program's entry. The command line (dottario [FILE], --help, --version) is read before
 // anything of Qt is made, so that help, version and usage errors need no display and open no
 // window. Then a Qt application with the window layer's Qt backend, the program's icon and the id
-// of its menu entry hands over to the editor's WinMain, with FILE as its command line.
+// of its menu entry hands over to the editor's WinMain, with FILE as its command line; the file
+// dialog is given the editor's picture reader first (platform/hooks.h).
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -10,21 +11,46 @@
 #include <QPixmap>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/hooks.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/win.h"
 
-static const char usage[] =
-    "Usage: dottario [FILE]\n"
-    "Opens the tile graphics editor. FILE, when given, opens in place of the starting sheet\n"
-    "data.bmp: a .map file as the map, any other file as the sheet (a 24-, 8- or 4-bit bitmap\n"
-    "of 256 x 256 pixels).\n"
-    "\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n";
+// The usage: FILE in every form the editor reads, the keys and the pointer (from the editor's
+// key table), what the buttons write and the tile order of the outputs, the options.
+static std::string Usage() {
+  return "Usage: dottario [FILE]\n"
+         "Opens the tile graphics editor. FILE, when given, opens in place of the\n"
+         "starting sheet data.bmp: a .map file as the map (16384 bytes of tile numbers,\n"
+         "row by row), any other file as the sheet, a picture of 256 x 256 pixels:\n"
+         "  NAME.png   a PNG: indexed of 1, 2, 4 or 8 bits, greyscale of 1 to 16 bits\n"
+         "             or truecolour of 8 or 16 bits per channel, with or without\n"
+         "             alpha (not used), interlaced or not\n"
+         "  any other  a Windows bitmap (.bmp, .dib, .rle) of 24, 8 or 4 bits per\n"
+         "             pixel, uncompressed or RLE8 and RLE4, with any header size\n"
+         "             other programs write (OS/2 12, 40, 52, 56, 108, 124 bytes)\n"
+         "A picture of more than 16 colours is reduced to its 16 most frequent colours\n"
+         "at 4 bits per channel; a 4-bit picture keeps its palette.\n"
+         "\n"
+         "Keys and pointer:\n" +
+         KeysUsageText() +
+         "\n"
+         "SAVE writes the sheet as a 4-bit bitmap, or as a 4-bit PNG when the name ends\n"
+         "in .png (map mode: the .map file); the C source button writes C source (.c),\n"
+         "the data button character data (.dat). Tile n of the .dat file and of the C\n"
+         "source's cChrBg is the 16 x 16 square of the sheet in tile column n / 16 and\n"
+         "tile row n % 16 (the tiles run down the columns); tiles 0 to 127, the left\n"
+         "half, are written. Unsaved work is copied every 30 seconds to\n"
+         "$XDG_STATE_HOME/dottario/ and offered back at the next start.\n"
+         "\n"
+         "  --help     print this help and exit\n"
+         "  --version  print the version and exit\n";
+}
 
 static int UsageError(const char* what, const char* arg) {
-  fprintf(stderr, "dottario: %s: %s\n%s", what, arg, usage);
+  fprintf(stderr, "dottario: %s: %s\n%s", what, arg, Usage().c_str());
   return 2;
 }
 
@@ -37,13 +63,17 @@ static int Printed(const char* text) {
 // The window's icon in the sizes a task bar or switcher shows (the 256-pixel one is the menu's,
 // from the icon theme), found from the program's own place as the start-up files are: beside it
 // in the build tree, under share/ once installed; else the icon theme's. Each file is read as
-// PNG by name: a reader left to guess would load every image format plugin to ask it first.
+// PNG by name: a reader left to guess would load every image format plugin to ask it first. The
+// file is opened here, and a place without it passed over: a reader given a name it cannot open
+// warns on standard error at every start.
 static QIcon ProgramIcon() {
   QString dir = QCoreApplication::applicationDirPath();
   for (const QString& root : {dir + "/icons/hicolor", dir + "/../share/icons/hicolor"}) {
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128}) {
-      QImageReader reader(QStringLiteral("%1/%2x%2/apps/" DOTTARIO_APP_ID ".png").arg(root).arg(size), "png");
+      QFile file(QStringLiteral("%1/%2x%2/apps/" DOTTARIO_APP_ID ".png").arg(root).arg(size));
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      QImageReader reader(&file, "png");
       reader.setAutoDetectImageFormat(false);
       QImage image = reader.read();
       if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
@@ -61,7 +91,7 @@ int main(int argc, char** argv) {
     if (options && strcmp(arg, "--") == 0) {
       options = false;
     } else if (options && strcmp(arg, "--help") == 0) {
-      return Printed(usage);
+      return Printed(Usage().c_str());
     } else if (options && strcmp(arg, "--version") == 0) {
       return Printed("dottario " DOTTARIO_VERSION "\n");
     } else if (options && arg[0] == '-' && arg[1] != 0) {
@@ -86,5 +116,6 @@ int main(int argc, char** argv) {
   QtApplyLook();
   QtLoadJapanese();
   QtCatchEndSession();
+  SetFileDialogPictures(picturePatterns, PreviewPicture);
   return WinMain(nullptr, nullptr, (char*)(file ? file : ""), SW_SHOWDEFAULT);
 }

@@ -1,20 +1,32 @@
 // The Qt backend's modal dialogs, offscreen, driven from inside their own event loops: the file
 // dialog with the record's title, filter, suffix, start folder and overwrite prompt, names that
 // are not UTF-8 listed and returned as their bytes, the refusal of a path that does not fit the
-// record's buffer, and the message box.
+// record's buffer; the list sorted by each column, hidden files, one date form, the filter of
+// every picture, the preview of the picture under the list's cursor, the places, the folder each
+// kind of dialog keeps, the name completing as it is typed, every part reached from the keys;
+// and the message box.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,10 +35,17 @@
 #include <QTreeWidget>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <utility>
 #include <vector>
 
+#include "platform/hooks.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/qt_backend.h"
+#include "sheet/sheet.h"
 #include "tests/qt/test_window.h"
 
 namespace {
@@ -98,9 +117,15 @@ struct Seen {
 
 class QtDialogTest : public QtWindowTest {
  protected:
+  // Each case remembers into a state folder of its own, so that what one case's dialogs keep
+  // (folders, the order, the hidden switch) never reaches another.
   void SetUp() override {
     QtWindowTest::SetUp();
     ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(state.isValid());
+    const char* before = getenv("XDG_STATE_HOME");
+    stateBefore = before ? before : "";
+    setenv("XDG_STATE_HOME", state.path().toUtf8().constData(), 1);
     memset(path, 0, sizeof path);
     ofn = OPENFILENAME{};
     ofn.lStructSize = sizeof ofn;
@@ -110,6 +135,12 @@ class QtDialogTest : public QtWindowTest {
     ofn.lpstrFile = path;
     ofn.nMaxFile = sizeof path;
     ofn.lpstrDefExt = "bmp";
+  }
+
+  void TearDown() override {
+    SetFileDialogPictures(nullptr, nullptr);
+    setenv("XDG_STATE_HOME", stateBefore.c_str(), 1);
+    QtWindowTest::TearDown();
   }
 
   QString In(const char* name) const { return QDir(folder.path()).filePath(QString::fromUtf8(name)); }
@@ -138,6 +169,8 @@ class QtDialogTest : public QtWindowTest {
   }
 
   QTemporaryDir folder;
+  QTemporaryDir state;
+  std::string stateBefore;
   char path[4096];
   OPENFILENAME ofn;
   Seen seen;
@@ -387,4 +420,585 @@ TEST_F(QtDialogTest, MessageBoxShowsTextAndTitleWithOneButtonAndGivesTheFocusBac
   EXPECT_EQ(text, QStringLiteral("data.bmp が読めません"));
   EXPECT_EQ(buttons, 1);
   EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == mainWidget.data(); }));
+}
+
+// ---- the list, the filters, the preview, the places, the memory ---------------------------------
+
+namespace {
+
+const char allFilter[] = "すべて(*)\0*\0";
+const char sheetFilters[] = "ビットマップ(*.bmp)\0*.bmp\0PNG画像(*.png)\0*.png\0";
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int k = 0; k < bytes; k++) out.push_back((uint8_t)(value >> (8 * k)));
+}
+
+// A bitmap with a 40-byte header, rows bottom-up: 4 bits per pixel (pixel gives the index into
+// table, 16 entries) or 24 (pixel gives 0x00RRGGBB).
+std::vector<uint8_t> Bitmap(int width, int height, int bits, const std::function<uint32_t(int, int)>& pixel,
+                            const std::vector<uint32_t>& table = {}) {
+  int stride = (width * bits + 31) / 32 * 4;
+  int tableBytes = bits == 4 ? 64 : 0;
+  std::vector<uint8_t> out;
+  out.push_back('B');
+  out.push_back('M');
+  Put(out, (uint32_t)(54 + tableBytes + stride * height), 4);
+  Put(out, 0, 4);
+  Put(out, (uint32_t)(54 + tableBytes), 4);
+  Put(out, 40, 4);
+  Put(out, (uint32_t)width, 4);
+  Put(out, (uint32_t)height, 4);
+  Put(out, 1, 2);
+  Put(out, (uint32_t)bits, 2);
+  for (int k = 0; k < 6; k++) Put(out, 0, 4);
+  for (int k = 0; k < tableBytes / 4; k++) Put(out, table[(size_t)k], 4);
+  for (int y = height - 1; y >= 0; y--) {
+    std::vector<uint8_t> row((size_t)stride, 0);
+    for (int x = 0; x < width; x++) {
+      uint32_t v = pixel(x, y);
+      if (bits == 4) {
+        row[(size_t)x / 2] |= (uint8_t)(x % 2 ? v : v << 4);
+      } else {
+        row[(size_t)x * 3] = (uint8_t)v;
+        row[(size_t)x * 3 + 1] = (uint8_t)(v >> 8);
+        row[(size_t)x * 3 + 2] = (uint8_t)(v >> 16);
+      }
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+// Sets the modification time of path to a local time.
+void SetModified(const std::string& path, int year, int month, int day, int hour, int minute) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_isdst = -1;
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = mktime(&t);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The places the dialog lists, top to bottom.
+QStringList Places(QDialog* dialog) {
+  QStringList shown;
+  if (auto* list = Child<QListWidget>(dialog, "placesList"))
+    for (int row = 0; row < list->count(); row++) shown << list->item(row)->text();
+  return shown;
+}
+
+// The dialog's keys (Ctrl+H, Ctrl+L, Ctrl+1 to Ctrl+4, the labels' Alt keys) work in the
+// active window: the case waits until the dialog is that window, as it is once shown on a screen.
+void Activate(QDialog* dialog) {
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+}
+
+void ClickHeading(QDialog* dialog, int column) {
+  auto* tree = Child<QTreeWidget>(dialog, "treeView");
+  ASSERT_NE(tree, nullptr);
+  QHeaderView* header = tree->header();
+  QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The picture and the text the preview shows.
+struct Shown {
+  QImage picture;
+  QString text;
+};
+Shown PreviewOf(QDialog* dialog) {
+  Shown shown;
+  if (auto* image = Child<QLabel>(dialog, "previewImage")) shown.picture = image->pixmap().toImage();
+  if (auto* text = Child<QLabel>(dialog, "previewText")) shown.text = text->text();
+  return shown;
+}
+
+}  // namespace
+
+// A click on a heading sorts by its column, a second one the other way round; Ctrl and the
+// column's number do the same from the keys. Folders stay above the files, each sorted by the
+// column (by name where it tells folders nothing). The order is kept for the next dialog.
+TEST_F(QtDialogTest, ListSortsByEachColumnAndTheSameColumnAgainTheOtherWay) {
+  const std::string dir = QFile::encodeName(folder.path()).toStdString();
+  struct File {
+    const char* name;
+    int size;
+    int year;
+  } files[] = {{"a.png", 10, 2020}, {"b.bmp", 30, 2001}, {"c.bmp", 20, 2010}, {"d.txt", 40, 2015}};
+  for (const File& f : files) {
+    WriteBytes(dir + "/" + f.name, std::vector<uint8_t>((size_t)f.size, 'x'));
+    SetModified(dir + "/" + f.name, f.year, 6, 1, 12, 0);
+  }
+  for (auto [name, year] : {std::pair{"alpha", 2005}, std::pair{"zeta", 2003}}) {
+    ASSERT_EQ(mkdir((dir + "/" + name).c_str(), 0755), 0);
+    SetModified(dir + "/" + name, year, 6, 1, 12, 0);
+  }
+  struct Step {
+    const char* how;
+    int column;  // the heading clicked, or the column whose Ctrl+number is pressed
+    bool byKey;
+    const char* order;  // the names, top to bottom
+    Qt::SortOrder shown;
+  } steps[] = {
+      {"click サイズ", 1, false, "alpha zeta a.png c.bmp b.bmp d.txt", Qt::AscendingOrder},
+      {"click サイズ again", 1, false, "zeta alpha d.txt b.bmp c.bmp a.png", Qt::DescendingOrder},
+      {"Ctrl+3", 2, true, "alpha zeta b.bmp c.bmp a.png d.txt", Qt::AscendingOrder},
+      {"click 更新日時", 3, false, "zeta alpha b.bmp c.bmp d.txt a.png", Qt::AscendingOrder},
+      {"Ctrl+4 again", 3, true, "alpha zeta a.png d.txt c.bmp b.bmp", Qt::DescendingOrder},
+      {"Ctrl+1", 0, true, "alpha zeta a.png b.bmp c.bmp d.txt", Qt::AscendingOrder},
+      {"click 名前 again", 0, false, "zeta alpha d.txt c.bmp b.bmp a.png", Qt::DescendingOrder},
+  };
+  ofn.lpstrFilter = allFilter;
+  QByteArray start = folder.path().toUtf8();
+  ofn.lpstrInitialDir = start.constData();
+  QString first, next;
+  OnFileDialog([&](QDialog* dialog) {
+    first = Column(dialog, 0).join(QLatin1Char(' '));
+    Activate(dialog);
+    auto* tree = Child<QTreeWidget>(dialog, "treeView");
+    auto* field = Child<QLineEdit>(dialog, "fileNameEdit");
+    ASSERT_TRUE(tree && field);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.how);
+      if (step.byKey)
+        QTest::keyClick(field, (Qt::Key)(Qt::Key_1 + step.column), Qt::ControlModifier);
+      else
+        ClickHeading(dialog, step.column);
+      EXPECT_EQ(Column(dialog, 0).join(QLatin1Char(' ')), QString::fromUtf8(step.order));
+      EXPECT_EQ(tree->header()->sortIndicatorSection(), step.column);
+      EXPECT_EQ(tree->header()->sortIndicatorOrder(), step.shown);
+    }
+    dialog->reject();
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(first, QStringLiteral("alpha zeta a.png b.bmp c.bmp d.txt"));
+  OnFileDialog([&](QDialog* dialog) { next = Column(dialog, 0).join(QLatin1Char(' ')); });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(next, QString::fromUtf8(steps[std::size(steps) - 1].order));
+}
+
+// Names that start with a dot show once the check box is on, by the pointer, by Space on it or
+// by Ctrl+H from anywhere in the dialog; the next dialog starts as the last one was left.
+TEST_F(QtDialogTest, HiddenFilesShowWithCtrlHOrTheCheckBox) {
+  const std::string dir = QFile::encodeName(folder.path()).toStdString();
+  for (const char* name : {"shown.bmp", ".hidden.bmp"}) WriteFile(dir + "/" + name);
+  ASSERT_EQ(mkdir((dir + "/.config").c_str(), 0755), 0);
+  QByteArray start = folder.path().toUtf8();
+  ofn.lpstrInitialDir = start.constData();
+  const QString without = QStringLiteral("shown.bmp"), with = QStringLiteral(".config .hidden.bmp shown.bmp");
+  auto ClickCheck = [](QDialog* d) {
+    auto* check = Child<QCheckBox>(d, "hiddenCheck");
+    QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(8, check->height() / 2));
+  };
+  struct Step {
+    const char* how;
+    std::function<void(QDialog*)> toggle;
+    bool on;
+  } steps[] = {
+      {"Ctrl+H in the name field",
+       [](QDialog* d) { QTest::keyClick(Child<QLineEdit>(d, "fileNameEdit"), Qt::Key_H, Qt::ControlModifier); },
+       true},
+      {"a click on the check box", ClickCheck, false},
+      {"Space on the check box",
+       [](QDialog* d) {
+         auto* check = Child<QCheckBox>(d, "hiddenCheck");
+         check->setFocus();
+         QTest::keyClick(check, Qt::Key_Space);
+       },
+       true},
+      {"Ctrl+H in the list",
+       [](QDialog* d) { QTest::keyClick(Child<QTreeWidget>(d, "treeView"), Qt::Key_H, Qt::ControlModifier); },
+       false},
+      {"a click again", ClickCheck, true},
+  };
+  bool startedOn = true;
+  OnFileDialog([&](QDialog* dialog) {
+    startedOn = Child<QCheckBox>(dialog, "hiddenCheck")->isChecked();
+    Activate(dialog);
+    EXPECT_EQ(Column(dialog, 0).join(QLatin1Char(' ')), without);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.how);
+      step.toggle(dialog);
+      EXPECT_EQ(Child<QCheckBox>(dialog, "hiddenCheck")->isChecked(), step.on);
+      EXPECT_EQ(Column(dialog, 0).join(QLatin1Char(' ')), step.on ? with : without);
+    }
+    dialog->reject();
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_FALSE(startedOn);
+  QString next;
+  OnFileDialog([&](QDialog* dialog) { next = Column(dialog, 0).join(QLatin1Char(' ')); });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(next, with);
+}
+
+// Every date in one form, zero-padded, so that the column lines up.
+TEST_F(QtDialogTest, DatesShowInOneForm) {
+  const std::string dir = QFile::encodeName(folder.path()).toStdString();
+  struct Case {
+    const char* name;
+    int year, month, day, hour, minute;
+    const char* shown;
+  } cases[] = {
+      {"a.bmp", 2001, 2, 3, 4, 5, "2001/02/03 04:05"},
+      {"b.bmp", 2026, 12, 25, 14, 48, "2026/12/25 14:48"},
+      {"c.bmp", 1999, 10, 9, 0, 0, "1999/10/09 00:00"},
+  };
+  QStringList want;
+  for (const Case& c : cases) {
+    WriteFile(dir + "/" + c.name);
+    SetModified(dir + "/" + c.name, c.year, c.month, c.day, c.hour, c.minute);
+    want << QString::fromUtf8(c.shown);
+  }
+  QByteArray start = folder.path().toUtf8();
+  ofn.lpstrInitialDir = start.constData();
+  QStringList dates;
+  OnFileDialog([&](QDialog* dialog) { dates = Column(dialog, 3); });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(dates, want);
+}
+
+// Once the editor has said which pictures it reads, an open dialog of pictures offers them all
+// as its last filter and starts on it; the record's filters keep their places, and the index
+// returned counts the new one too. Save dialogs and dialogs of other files are as the record says.
+// A dialog whose filters list pictures has the preview beside its list; the others have none.
+TEST_F(QtDialogTest, OpenDialogOfPicturesOffersEveryPictureItReadsLast) {
+  SetFileDialogPictures(picturePatterns, PreviewPicture);
+  for (const char* name : {"a.bmp", "b.png", "c.dib", "d.RLE", "e.txt", "f.map"}) WriteFile(In(name).toStdString());
+  QByteArray start = folder.path().toUtf8();
+  ofn.lpstrInitialDir = start.constData();
+  const QString pictures = QStringLiteral("画像 (*.bmp *.dib *.rle *.png)");
+  struct Case {
+    const char* dialog;
+    const char* filter;
+    bool save;
+    QStringList filters;
+    int startsOn;      // the filter chosen when the dialog opens
+    QString listed;    // the files it lists
+    bool preview = true;
+  } cases[] = {
+      {"sheet open", sheetFilters, false,
+       {QStringLiteral("ビットマップ(*.bmp)"), QStringLiteral("PNG画像(*.png)"), pictures}, 2,
+       QStringLiteral("a.bmp b.png c.dib d.RLE")},
+      {"sheet save", sheetFilters, true, {QStringLiteral("ビットマップ(*.bmp)"), QStringLiteral("PNG画像(*.png)")}, 0,
+       QStringLiteral("a.bmp")},
+      {"bitmap open", bitmapFilter, false, {QStringLiteral("ビットマップ(*.bmp)"), pictures}, 1,
+       QStringLiteral("a.bmp b.png c.dib d.RLE")},
+      {"map open", "マップデータ（仮）(*.map)\0*.map\0", false, {QStringLiteral("マップデータ（仮）(*.map)")}, 0,
+       QStringLiteral("f.map"), false},
+      {"every file", allFilter, false, {QStringLiteral("すべて(*)")}, 0,
+       QStringLiteral("a.bmp b.png c.dib d.RLE e.txt f.map")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    ofn.lpstrFilter = c.filter;
+    ofn.nFilterIndex = 1;
+    memset(path, 0, sizeof path);
+    int startsOn = -1;
+    QString listed;
+    bool preview = !c.preview;
+    OnFileDialog([&](QDialog* dialog) {
+      startsOn = Child<QComboBox>(dialog, "fileTypeCombo")->currentIndex();
+      preview = Child<QWidget>(dialog, "previewPanel")->isVisible();
+      listed = Column(dialog, 0).join(QLatin1Char(' '));
+      TypePath(dialog, QStringLiteral("a.bmp"));
+    });
+    BOOL taken = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+    EXPECT_EQ(seen.filters, c.filters);
+    EXPECT_EQ(startsOn, c.startsOn);
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(preview, c.preview);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(ofn.nFilterIndex, (DWORD)c.startsOn + 1);
+  }
+}
+
+// The picture under the list's cursor shows beside the list at 1:1, as the editor would read it
+// (a picture of more colours reduced as LOAD reduces it), with its size, depth and colours; a
+// file the editor would refuse shows the editor's own reason; a folder or a file that is not a
+// picture shows nothing. The cursor is moved by the keys alone, and nothing of the editor's
+// sheet changes.
+TEST_F(QtDialogTest, PreviewShowsThePictureUnderTheCursorOrWhyItWouldBeRefused) {
+  SetFileDialogPictures(picturePatterns, PreviewPicture);
+  const std::string dir = QFile::encodeName(folder.path()).toStdString();
+  std::vector<uint32_t> table(16);
+  for (int k = 0; k < 16; k++) table[(size_t)k] = (uint32_t)(k * 0x100000 + (15 - k) * 0x1000 + (k % 4) * 0x40);
+  auto index = [](int x, int y) { return (uint32_t)((x / 16 + 3 * (y / 16) + (x ^ y) % 3) % 16); };
+  auto colour = [](int x, int y) { return (uint32_t)(x << 16 | y << 8 | ((x * y) & 0xFF)); };
+  ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+  WriteBytes(dir + "/a-sheet.bmp", Bitmap(256, 256, 4, index, table));
+  WriteBytes(dir + "/b-photo.bmp", Bitmap(256, 256, 24, colour));
+  WriteBytes(dir + "/c-small.bmp", Bitmap(100, 100, 4, index, table));
+  WriteFile(dir + "/d-text.png");
+  WriteFile(dir + "/e-notes.txt");
+
+  // The editor's sheet as it stands, to be found unchanged.
+  MakeBlankSheet(256, 256);
+  for (int i = 0; i < 16; i++) Pal[i] = (uint32_t)(0x10101 * i * 16);
+  uint8_t* block = chrSheetBlock;
+  std::vector<uint32_t> sheetBefore(ChrSheet, ChrSheet + 65536), palBefore(Pal, Pal + 16);
+
+  ofn.lpstrFilter = allFilter;
+  QByteArray start = folder.path().toUtf8();
+  ofn.lpstrInitialDir = start.constData();
+  std::vector<Shown> shown;
+  QStringList rows;
+  OnFileDialog([&](QDialog* dialog) {
+    auto* tree = Child<QTreeWidget>(dialog, "treeView");
+    ASSERT_NE(tree, nullptr);
+    rows = Column(dialog, 0);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Home);
+    for (int row = 0; row < rows.size(); row++) {
+      if (row > 0) QTest::keyClick(tree, Qt::Key_Down);
+      shown.push_back(PreviewOf(dialog));
+    }
+    dialog->reject();
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(chrSheetBlock, block);
+  EXPECT_EQ(sheetWidth, 256);
+  EXPECT_EQ(std::vector<uint32_t>(ChrSheet, ChrSheet + 65536), sheetBefore);
+  EXPECT_EQ(std::vector<uint32_t>(Pal, Pal + 16), palBefore);
+
+  ASSERT_EQ(rows, (QStringList{QStringLiteral("folder"), QStringLiteral("a-sheet.bmp"), QStringLiteral("b-photo.bmp"),
+                               QStringLiteral("c-small.bmp"), QStringLiteral("d-text.png"),
+                               QStringLiteral("e-notes.txt")}));
+  // What LOAD makes of the 24-bit picture, in the store.
+  ASSERT_EQ(LoadSheetFile((dir + "/b-photo.bmp").c_str()).result, 1);
+  std::vector<uint32_t> reduced(65536);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) reduced[(size_t)(y * 256 + x)] = SheetPixel(x, y);
+  ResetSheetState();
+  struct Want {
+    const char* row;
+    std::function<uint32_t(int, int)> pixel;  // null: no picture
+    QString text;
+  } wants[] = {
+      {"folder", nullptr, QString()},
+      {"a-sheet.bmp", [&](int x, int y) { return table[index(x, y)]; },
+       QStringLiteral("256 × 256 ピクセル、4 ビット、16 色")},
+      {"b-photo.bmp", [&](int x, int y) { return reduced[(size_t)(y * 256 + x)]; },
+       QStringLiteral("256 × 256 ピクセル、24 ビット、65536 色\n開くと 16 色に減らします。")},
+      {"c-small.bmp", nullptr, QStringLiteral("画像サイズは256*256しか利用できません。")},
+      {"d-text.png", nullptr, QStringLiteral("PNGファイルではありません。")},
+      {"e-notes.txt", nullptr, QString()},
+  };
+  ASSERT_EQ(shown.size(), std::size(wants));
+  for (size_t k = 0; k < shown.size(); k++) {
+    SCOPED_TRACE(wants[k].row);
+    EXPECT_EQ(shown[k].text, wants[k].text);
+    if (!wants[k].pixel) {
+      EXPECT_TRUE(shown[k].picture.isNull());
+      continue;
+    }
+    ASSERT_EQ(shown[k].picture.size(), QSize(256, 256));
+    int wrong = 0;
+    for (int y = 0; y < 256; y++)
+      for (int x = 0; x < 256; x++)
+        if ((shown[k].picture.pixel(x, y) & 0xFFFFFF) != wants[k].pixel(x, y) && wrong++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y;
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// The places: home, the working folder, the folders files were last chosen in, the root, then
+// the mounted volumes. Each is entered by a click, or by Return once the keys have moved to it.
+TEST_F(QtDialogTest, PlacesLeadHomeToTheWorkingFolderTheRecentFoldersAndTheVolumes) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const char* homeBefore = getenv("HOME");
+  std::string homeWas = homeBefore ? homeBefore : "";
+  setenv("HOME", home.path().toUtf8().constData(), 1);
+  QDir(folder.path()).mkdir(QStringLiteral("art"));
+  QDir(folder.path()).mkdir(QStringLiteral("maps"));
+  WriteFile(In("art/hero.bmp").toStdString());
+  WriteFile(In("maps/level.bmp").toStdString());
+  char working[4096];
+  ASSERT_NE(getcwd(working, sizeof working), nullptr);
+
+  // Two files chosen, the later one's folder first.
+  for (const char* chosen : {"art/hero.bmp", "maps/level.bmp"}) {
+    memset(path, 0, sizeof path);
+    OnFileDialog([&](QDialog* dialog) { TypePath(dialog, In(chosen)); });
+    ASSERT_TRUE(GetOpenFileName(&ofn));
+  }
+  struct Place {
+    const char* shown;
+    QString folder;
+  } want[] = {{"ホーム", home.path()}, {"作業フォルダ", QString::fromUtf8(working)}, {"maps", In("maps")},
+              {"art", In("art")}, {"/", QStringLiteral("/")}};
+  QStringList places;
+  std::vector<QString> entered, clicked;
+  memset(path, 0, sizeof path);
+  OnFileDialog([&](QDialog* dialog) {
+    places = Places(dialog);
+    auto* list = Child<QListWidget>(dialog, "placesList");
+    auto* lookIn = Child<QLineEdit>(dialog, "lookInEdit");
+    ASSERT_TRUE(list && lookIn);
+    // Alt+P, the label's mnemonic, gives the places the keys.
+    Activate(dialog);
+    QTest::keyClick(dialog, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(dialog->focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Home);
+    for (size_t row = 0; row < std::size(want); row++) {
+      if (row > 0) QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Return);
+      entered.push_back(lookIn->text());
+    }
+    for (size_t row = 0; row < std::size(want); row++) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        list->visualItemRect(list->item((int)row)).center());
+      clicked.push_back(lookIn->text());
+    }
+    EXPECT_TRUE(dialog->isVisible()) << "Return in the places goes to the place and takes no file";
+    dialog->reject();
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  setenv("HOME", homeWas.c_str(), 1);
+  ASSERT_GE(places.size(), (qsizetype)std::size(want));
+  for (size_t row = 0; row < std::size(want); row++) {
+    SCOPED_TRACE(want[row].shown);
+    EXPECT_EQ(places[(qsizetype)row], QString::fromUtf8(want[row].shown));
+    EXPECT_EQ(entered[row], want[row].folder);
+    EXPECT_EQ(clicked[row], want[row].folder);
+  }
+  // Behind the root: mounted volumes, each a folder there is.
+  for (qsizetype row = (qsizetype)std::size(want); row < places.size(); row++)
+    EXPECT_FALSE(places[row].isEmpty());
+}
+
+// Each kind of dialog (by its filters: the sheet's, the map's, the C source's, the data's; open
+// and save of one kind alike) starts where it was last used when its path buffer names no file;
+// a path in the buffer still wins; a kind never used starts in the working folder. The folders
+// are remembered in the state folder, so a later run starts there too.
+TEST_F(QtDialogTest, EachKindOfDialogStartsInTheFolderItWasLastUsedIn) {
+  for (const char* name : {"c", "map", "dat", "kept"}) QDir(folder.path()).mkdir(QString::fromUtf8(name));
+  WriteFile(In("map/level.map").toStdString());
+  char working[4096];
+  ASSERT_NE(getcwd(working, sizeof working), nullptr);
+  const char* cFilter = "Ｃソース(*.c)\0*.c\0";
+  const char* mapFilter = "マップデータ（仮）(*.map)\0*.map\0";
+  const char* datFilter = "キャラクタデータ(*.dat)\0*.dat\0";
+  struct Use {
+    const char* what;
+    const char* filter;
+    bool save;
+    const char* buffer;  // the path buffer when it opens ("" empty), relative to the test folder
+    const char* startsIn;  // relative to the test folder; null: the working folder
+    const char* chosen;    // typed, relative to the test folder
+  } uses[] = {
+      {"C source, first use", cFilter, true, "", nullptr, "c/out.c"},
+      {"map open, first use", mapFilter, false, "", nullptr, "map/level.map"},
+      {"C source again", cFilter, true, "", "c", "c/out.c"},
+      {"map save: the map open's folder", mapFilter, true, "", "map", "map/new.map"},
+      {"data, first use", datFilter, true, "", nullptr, "dat/chr.dat"},
+      {"C source with a path in its buffer", cFilter, true, "kept/old.c", "kept", "kept/old.c"},
+      {"C source after it", cFilter, true, "", "kept", "kept/old.c"},
+      {"data again", datFilter, true, "", "dat", "dat/chr.dat"},
+  };
+  ofn.Flags = 0;
+  for (const Use& use : uses) {
+    SCOPED_TRACE(use.what);
+    ofn.lpstrFilter = use.filter;
+    ofn.lpstrDefExt = "bmp";
+    memset(path, 0, sizeof path);
+    if (*use.buffer) strcpy(path, In(use.buffer).toUtf8().constData());
+    OnFileDialog([&](QDialog* dialog) { TypePath(dialog, In(use.chosen)); });
+    BOOL taken = use.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(seen.directory, use.startsIn ? In(use.startsIn) : QString::fromUtf8(working));
+  }
+  EXPECT_GT(QFileInfo(QString::fromStdString(FileDialogMemoryPath())).size(), 0);
+}
+
+// The name field offers the names of the folder it names as they are typed: the list's folder,
+// or the one typed before the last slash; folders with a slash, files as the filter lists them.
+// Return in the offers takes the name under the cursor as Return in the field takes a name.
+TEST_F(QtDialogTest, NameCompletesFromTheFolderAsItIsTyped) {
+  QDir(folder.path()).mkdir(QStringLiteral("heroine"));
+  for (const char* name : {"hero.bmp", "hero.txt", "other.bmp", "heroine/walk.bmp", "heroine/run.bmp"})
+    WriteFile(In(name).toStdString());
+  QByteArray start = folder.path().toUtf8();
+  ofn.lpstrInitialDir = start.constData();
+  QStringList offered, offeredInside;
+  OnFileDialog([&](QDialog* dialog) {
+    FailOnMessageBoxes(dialog);
+    auto* field = Child<QLineEdit>(dialog, "fileNameEdit");
+    auto* completer = dialog->findChild<QCompleter*>(QStringLiteral("fileNameCompleter"));
+    ASSERT_TRUE(field && completer);
+    auto shownNow = [completer] {
+      QStringList now;
+      for (int row = 0; completer->setCurrentRow(row); row++) now << completer->currentCompletion();
+      return now;
+    };
+    QTest::keyClicks(field, QStringLiteral("her"));
+    EXPECT_TRUE(completer->popup()->isVisible());
+    offered = shownNow();
+    QTest::keyClicks(field, QStringLiteral("oine/r"));
+    offeredInside = shownNow();
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+  });
+  ASSERT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("heroine/"), QStringLiteral("hero.bmp")}));
+  EXPECT_EQ(offeredInside, (QStringList{QStringLiteral("heroine/run.bmp")}));
+  EXPECT_EQ(QString::fromUtf8(path), In("heroine/run.bmp"));
+}
+
+// Every part of the dialog is reached from the keys: Tab goes round the name, the kind, the
+// buttons, the places, the list, the hidden switch and the folder field; Ctrl+L gives the folder
+// field the keys with its text chosen; Alt+Up and Backspace in the list go up a folder.
+TEST_F(QtDialogTest, EveryPartIsReachedFromTheKeys) {
+  QDir(folder.path()).mkdir(QStringLiteral("inner"));
+  WriteFile(In("inner/a.bmp").toStdString());
+  strcpy(path, In("inner/a.bmp").toUtf8().constData());
+  QStringList order;
+  QString afterAltUp, afterBackspace, selected;
+  QWidget* afterCtrlL = nullptr;
+  OnFileDialog([&](QDialog* dialog) {
+    Activate(dialog);
+    QWidget* first = dialog->focusWidget();
+    for (int k = 0; k < 12; k++) {
+      order << dialog->focusWidget()->objectName();
+      QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+      if (dialog->focusWidget() == first) break;
+    }
+    auto* lookIn = Child<QLineEdit>(dialog, "lookInEdit");
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_L, Qt::ControlModifier);
+    afterCtrlL = dialog->focusWidget();
+    selected = lookIn->selectedText();
+    QTest::keyClick(lookIn, Qt::Key_Up, Qt::AltModifier);
+    afterAltUp = lookIn->text();
+    auto* tree = Child<QTreeWidget>(dialog, "treeView");
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Home);
+    QTest::keyClick(tree, Qt::Key_Return);  // into inner
+    QTest::keyClick(tree, Qt::Key_Backspace);
+    afterBackspace = lookIn->text();
+    dialog->reject();
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  QStringList parts = {QStringLiteral("fileNameEdit"), QStringLiteral("fileTypeCombo"), QStringLiteral("placesList"),
+                       QStringLiteral("treeView"), QStringLiteral("hiddenCheck"), QStringLiteral("lookInEdit")};
+  qsizetype at = -1;
+  for (const QString& part : parts) {
+    qsizetype found = order.indexOf(part);
+    EXPECT_GT(found, at) << part.toStdString() << " in " << order.join(QLatin1Char(' ')).toStdString();
+    at = found;
+  }
+  EXPECT_EQ(afterCtrlL ? afterCtrlL->objectName() : QString(), QStringLiteral("lookInEdit"));
+  EXPECT_EQ(selected, In("inner"));
+  EXPECT_EQ(afterAltUp, QDir(folder.path()).absolutePath());
+  EXPECT_EQ(afterBackspace, QDir(folder.path()).absolutePath());
 }

@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/win.h"
 
 class QDialog;
+
+// A text in a failure's message as it reads, not as its characters' bytes. Declared here, where
+// every Qt test file sees it, so that all of them print a text alike.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 struct Recorded {
   UINT message;
