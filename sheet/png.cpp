@@ -40,6 +40,7 @@ struct PngPicture {
   int indexed;       // 1 for colour type 3
   int bitDepth;
   int entries;       // PLTE entries present
+  int transparent;   // 1 when the file has a tRNS chunk (not kept by the sheet)
   uint32_t table[256];  // PLTE as 0x00RRGGBB, entries behind `entries` black
 };
 
@@ -119,6 +120,7 @@ static int DecodePng(PngSource* src, PngPicture* pic) {
   }
   pic->bitDepth = depth;
   pic->indexed = type == PNG_COLOR_TYPE_PALETTE;
+  pic->transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   if (pic->indexed) {
     png_colorp plte = nullptr;
     int n = 0;
@@ -155,6 +157,15 @@ static int DecodePng(PngSource* src, PngPicture* pic) {
   return faultNone;
 }
 
+// The form of a PNG just read: the 16-colour writer's own only for indexed of 4 bits without
+// transparency whose every index is the first palette entry of its colour.
+static int PngForm(const PngPicture* pic) {
+  if (!pic->indexed || pic->bitDepth != 4 || pic->transparent) return readFormOther;
+  uint8_t used[16] = {};
+  for (size_t i = 0; i < (size_t)sheetSide * sheetSide; i++) used[pic->rows[i] & 15] = 1;
+  return FirstEntriesOnly(pic->table, used) ? readFormPng16 : readFormOther;
+}
+
 Report LoadPngBytes(const uint8_t* data, size_t size) {
   if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return Refused(faultPngSignature);
   PngSource src = {data, size, 0, 0, 0, 0, faultNone};
@@ -187,6 +198,7 @@ Report LoadPngBytes(const uint8_t* data, size_t size) {
   // As a 4-bit bitmap, a palette of at most 4 bits per pixel is kept; any other picture is
   // reduced, as an 8- or 24-bit bitmap.
   TakePicture(block, sheetSide, sheetSide, pic->indexed && pic->bitDepth <= 4 ? pic->table : nullptr);
+  sheetReadForm = PngForm(pic);
   free(pic->rows);
   free(pic);
   return Done();
