@@ -13,6 +13,7 @@
 
 enum { keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40, keyI = 73, keyM = 77, keyO = 79 };
 enum { keyC = 67, keyS = 83, keyV = 86, keyZ = 90 };
+enum { keyShift = 16 };  // the virtual-key code of Shift, for GetKeyState
 const int wheelNotch = 120;
 
 // Position relative to the view area's top-left corner, computed in 16 bits.
@@ -169,12 +170,19 @@ void OnRButtonDown(LPARAM lParam) {
 
 // ---- keys --------------------------------------------------------------------------------------
 
-// The usual shortcuts, each the command of its button. The hex panel keeps its own keys: they
-// reach the window only while the panel does not have the focus.
+// The usual shortcuts, each the command of its button, but Ctrl+S, which saves to the work's own
+// file (SaveFileCommand), and Ctrl+Shift+S, which saves through the dialog as SAVE does (Shift as
+// the window layer tells it). The hex panel keeps its own keys: they reach the window only while
+// the panel does not have the focus.
 static int OnShortcut(int key) {
   switch (key) {
     case keyZ: OnCommand(idUndo); return 1;
-    case keyS: OnCommand(idSave); return 1;
+    case keyS:
+      if (GetKeyState(keyShift) < 0)
+        SaveAsCommand();
+      else
+        SaveFileCommand();
+      return 1;
     case keyO: OnCommand(idLoad); return 1;
     case keyC: OnCommand(idCopy); return 1;
     case keyV: OnCommand(idPaste); return 1;

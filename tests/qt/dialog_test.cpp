@@ -1,7 +1,7 @@
 // The Qt backend's modal dialogs, offscreen, driven from inside their own event loops: the file
 // dialog with the record's title, filter, suffix, start folder and overwrite prompt, names that
 // are not UTF-8 listed and returned as their bytes, the refusal of a path that does not fit the
-// record's buffer, and the message box.
+// record's buffer, the message box, and the question of three answers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -386,5 +386,55 @@ TEST_F(QtDialogTest, MessageBoxShowsTextAndTitleWithOneButtonAndGivesTheFocusBac
   EXPECT_EQ(title, QStringLiteral("エラー"));
   EXPECT_EQ(text, QStringLiteral("data.bmp が読めません"));
   EXPECT_EQ(buttons, 1);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == mainWidget.data(); }));
+}
+
+// The question of three answers on the real box: its labels in order, the default as asked,
+// Return on the default, a click on the middle answer, and Escape or the box's close button
+// giving the last; the focus back on the main window afterwards.
+TEST_F(QtDialogTest, ThreeAnswerQuestionGivesEachAnswerAndEscapeGivesTheLast) {
+  enum { pressReturn, pressEscape, clickMiddle, closeBox };
+  struct Row {
+    const char* name;
+    UINT type;
+    int act;
+    int answer;
+    const char* defaultLabel;
+  } rows[] = {
+      {"Return on the first", MB_DEFBUTTON1, pressReturn, IDYES, "保存"},
+      {"Return on the second", MB_DEFBUTTON2, pressReturn, IDNO, "保存しない"},
+      {"Return on the third", MB_DEFBUTTON3, pressReturn, IDCANCEL, "キャンセル"},
+      {"the middle clicked", MB_DEFBUTTON1, clickMiddle, IDNO, "保存"},
+      {"Escape", MB_DEFBUTTON1, pressEscape, IDCANCEL, "保存"},
+      {"the box closed", MB_DEFBUTTON1, closeBox, IDCANCEL, "保存"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QString text, title, defaultLabel;
+    QStringList labels;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      text = box->text();
+      title = box->windowTitle();
+      for (QAbstractButton* b : box->buttons()) labels << b->text();
+      labels.sort();
+      if (box->defaultButton()) defaultLabel = box->defaultButton()->text();
+      QAbstractButton* middle = nullptr;
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == QStringLiteral("保存しない")) middle = b;
+      switch (row.act) {
+        case pressReturn: QTest::keyClick(box, Qt::Key_Return); break;
+        case pressEscape: QTest::keyClick(box, Qt::Key_Escape); break;
+        case clickMiddle: if (middle) QTest::mouseClick(middle, Qt::LeftButton); break;
+        case closeBox: box->close(); break;
+      }
+    });
+    int answer = MessageBoxChoice(main, "保存していない変更があります（シート）。保存しますか？", "確認", "保存",
+                                  "保存しない", "キャンセル", row.type);
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_EQ(text, QStringLiteral("保存していない変更があります（シート）。保存しますか？"));
+    EXPECT_EQ(title, QStringLiteral("確認"));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("キャンセル"), QStringLiteral("保存"), QStringLiteral("保存しない")}));
+    EXPECT_EQ(defaultLabel, QString::fromUtf8(row.defaultLabel));
+  }
   EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == mainWidget.data(); }));
 }
