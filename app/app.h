@@ -114,6 +114,19 @@ void RecordReadStep(int kind);
 // that comes while the button is still down).
 void RecordGestureStep();
 void SetFileDialogDefaults();          // the fixed fields of fileDialog, before every message
+// Ctrl+S and the menu's 保存: the current mode's work to the file it was last read from or saved
+// to, without a dialog (the sheet as the 16-colour bitmap or PNG its name asks for, the map as its
+// map file); through the save dialog when there is no such file yet, or when saving would not give
+// that file back (a sheet read from a 24- or 8-bit bitmap, say, is never overwritten by its
+// 16-colour reduction).
+void SaveFileCommand();
+// Ctrl+Shift+S and 名前を付けて保存: the current mode's work through the save dialog, as SAVE.
+void SaveAsCommand();
+// One part saved as SaveFileCommand saves it (dialog 0) or through the dialog (dialog 1). 1 when
+// it was saved (what was saved is kept, its recovery copy goes); 0 when the write failed (its
+// message shown) or the dialog was cancelled.
+int SaveSheetWork(int dialog);
+int SaveMapWork(int dialog);
 
 extern OPENFILENAME fileDialog;        // the one dialog record shared by every file dialog
 const int pathBufSize = 4097;          // a whole Linux path and its NUL

@@ -1,6 +1,7 @@
 // The button commands of the main window in sheet and map mode, and the file dialogs they open:
 // one shared dialog record, four remembered path buffers, and Load with retry.
 #include <cstring>
+#include <string>
 
 #include "anim/anim.h"
 #include "app/app.h"
@@ -52,15 +53,17 @@ static int ReadShown(const Report& report) {
   return report.result == 1;
 }
 
-// LOAD: the open dialog again after every refused file, until a read succeeds or the user
-// cancels.
+// LOAD: first the question when the work it replaces (the map in map mode, else the sheet) has
+// unsaved changes; then the open dialog again after every refused file, until a read succeeds or
+// the user cancels.
 static void LoadWithRetry() {
+  if (!AskToSave(mapMode ? changeMap : changeSheet)) return;
   if (mapMode) {
     if (FileDialog(false, mapFileName, mapFilter)) {
       bool read;
       while (!(read = ReadShown(ReadMapFile(mapFileName))))
         if (!FileDialog(false, mapFileName, mapFilter)) break;
-      if (read) NoteMapKept();
+      if (read) NoteMapKept(mapFileName);
     }
     RecordReadStep(stepLoad);
     Refresh(refreshPaint);
@@ -70,28 +73,61 @@ static void LoadWithRetry() {
     bool read;
     while (!(read = ReadShown(LoadSheetFile(bmpFileName))))
       if (!FileDialog(false, bmpFileName, sheetFilter)) break;
-    if (read) NoteSheetKept(bmpFileName);
+    if (read) NoteSheetKept(bmpFileName, sheetReadForm);
     SelectAfterSheetRead();
   }
   RecordReadStep(stepLoad);
   Refresh(refreshMagnifier | refreshPaint);
 }
 
-// SAVE: the map file in map mode, in sheet mode the 16-colour bitmap or PNG its name asks for.
-// What was saved is kept, and its recovery copy goes.
-static void SaveCommand() {
-  if (mapMode) {
-    if (!FileDialog(true, mapFileName, mapFilter)) return;
-    Report r = WriteMapFile(mapFileName);
-    ShowReport(r);
-    if (r.result == 1) NoteMapKept();
-  } else {
-    if (!FileDialog(true, bmpFileName, sheetFilter)) return;
-    Report r = SaveSheetFile(bmpFileName, chrSheetBlock);
-    ShowReport(r);
-    if (r.result == 1) NoteSheetKept(bmpFileName);
+int SaveSheetWork(int dialog) {
+  std::string path = sheetFileName;
+  if (dialog || !SheetSavesInPlace()) {
+    if (!FileDialog(true, bmpFileName, sheetFilter)) return 0;
+    path = bmpFileName;
   }
+  Report r = SaveSheetFile(path.c_str(), chrSheetBlock);
+  ShowReport(r);
+  if (r.result != 1) return 0;
+  // The file now holds what its writer gives back.
+  NoteSheetKept(path.c_str(), IsPngName(path.c_str()) ? readFormPng16 : readFormBitmap16);
   TidyRecovery();
+  return 1;
+}
+
+int SaveMapWork(int dialog) {
+  std::string path = mapFileKept;
+  if (dialog || !MapSavesInPlace()) {
+    if (!FileDialog(true, mapFileName, mapFilter)) return 0;
+    path = mapFileName;
+  }
+  Report r = WriteMapFile(path.c_str());
+  ShowReport(r);
+  if (r.result != 1) return 0;
+  NoteMapKept(path.c_str());
+  TidyRecovery();
+  return 1;
+}
+
+// SAVE: through the save dialog, the map file in map mode, in sheet mode the 16-colour bitmap or
+// PNG its name asks for. What was saved is kept, and its recovery copy goes.
+static void SaveCommand() {
+  if (mapMode)
+    SaveMapWork(1);
+  else
+    SaveSheetWork(1);
+}
+
+void SaveFileCommand() {
+  if (!chrSheetBlock) return;
+  if (mapMode)
+    SaveMapWork(0);
+  else
+    SaveSheetWork(0);
+}
+
+void SaveAsCommand() {
+  if (chrSheetBlock) SaveCommand();
 }
 
 // ---- commands shared with the keys -------------------------------------------------------------

@@ -196,7 +196,8 @@ void OnRButtonDown(LPARAM lParam) {
 // ---- keys --------------------------------------------------------------------------------------
 
 // The usual shortcuts, each the command of its button, and the history's Ctrl+Z and Ctrl+Y
-// (Ctrl+Shift+Z as well). The hex panel keeps its own keys: they reach the window only while the
+// (Ctrl+Shift+Z as well); Ctrl+S saves to the work's own file (SaveFileCommand) and Ctrl+Shift+S
+// through the dialog. The hex panel keeps its own keys: they reach the window only while the
 // panel does not have the focus.
 static int OnShortcut(int key) {
   switch (key) {
@@ -207,7 +208,12 @@ static int OnShortcut(int key) {
         UndoStepCommand();
       return 1;
     case keyY: RedoStepCommand(); return 1;
-    case keyS: OnCommand(idSave); return 1;
+    case keyS:
+      if (GetKeyState(VK_SHIFT) < 0)
+        SaveAsCommand();
+      else
+        SaveFileCommand();
+      return 1;
     case keyO: OnCommand(idLoad); return 1;
     case keyC: OnCommand(idCopy); return 1;
     case keyV: OnCommand(idPaste); return 1;

@@ -185,9 +185,3 @@ int MenuShortcut(WPARAM wParam) {
   if (GetKeyState(VK_CONTROL) >= 0 || LOWORD(wParam) != keyQ) return 0;
   return MenuCommand(idQuit);
 }
-
-// ---- stand-ins until the saving's commands land -------------------------------------------------
-// Both saves are what the SAVE button does.
-
-void SaveFileCommand() { OnCommand(idSave); }
-void SaveAsCommand() { OnCommand(idSave); }

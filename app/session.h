@@ -1,6 +1,7 @@
-// The working session: the file the sheet came from, whether the sheet (pixels and palette) and
-// the map differ from what was last loaded or saved, the window title that shows both, the
-// question before closing, and the recovery copies written while changes are unsaved.
+// The working session: the files the sheet and the map came from, whether the sheet (pixels and
+// palette) and the map differ from what was last loaded or saved, the window title that shows
+// both, the question before unsaved work is lost, and the recovery copies written while changes
+// are unsaved.
 #pragma once
 
 #include <cstdint>
@@ -9,27 +10,42 @@
 // ---- what was last loaded or saved -------------------------------------------------------------
 
 extern std::string sheetFileName;  // the sheet's file, as last loaded or saved; empty: none yet
+extern int32_t sheetFileForm;      // that file's form as read or written (sheetReadForm's values)
+extern std::string mapFileKept;    // the map's file, as last loaded or saved; empty: none yet
+extern int32_t mapFileWhole;       // 1 when that file held the map's bytes and nothing more
 extern uint32_t keptSheet[65536];  // the sheet's pixels as last loaded or saved (rows as stored)
 extern uint32_t keptPal[16];       // Pal at that moment
 extern uint8_t keptMap[16384];     // map_data as last loaded or saved
 extern int32_t sheetRestored;      // 1: the sheet came from a recovery copy, unsaved until saved
 extern int32_t mapRestored;        // 1: the map came from a recovery copy
 extern std::string shownTitle;     // the title last given to the main window
-extern int recoveryLock;           // descriptor holding the recovery folder's lock; -1: not ours
 
 enum { changeSheet = 1, changeMap = 2 };
 
-// After the start-up files: what they gave is what counts as kept; the recovery timer starts.
+// After the start-up files: what they gave is what counts as kept; this editor's place in the
+// recovery folder is taken and the recovery timer starts.
 void StartSession();
-// The sheet was loaded from or saved to path (null at start-up: no file named).
-void NoteSheetKept(const char* path);
-// The map was loaded from or saved to its file.
-void NoteMapKept();
+// The sheet was loaded from or saved to path, a file of the given form (null at start-up: no
+// file named).
+void NoteSheetKept(const char* path, int form);
+// The map was loaded from or saved to path.
+void NoteMapKept(const char* path);
 // changeSheet | changeMap for what differs from what was kept.
 int UnsavedChanges();
 // "*hero.bmp - ドッタリオ": the sheet's file name, the mark while anything is unsaved.
 void ShowTitle();
-// The close request: 1 when the window may close (nothing unsaved, or the user said so).
+// 1 when saving the sheet may go to its file without a dialog: it has one, and the 16-colour
+// writer of the file's kind gives that file back (never an artist's original reduced to sixteen
+// colours).
+int SheetSavesInPlace();
+// 1 when saving the map may go to its file without a dialog: it has one that held the map alone.
+int MapSavesInPlace();
+// Before unsaved work of parts (changeSheet | changeMap) is lost: when any of them has unsaved
+// changes, asks "保存していない変更があります（シート）。保存しますか？" with 保存, 保存しない and
+// キャンセル. 1 to go on: nothing unsaved, 保存しない, or 保存 and every changed part saved; 0 to
+// leave everything as it was: キャンセル, Escape, the question closed, a save failed or cancelled.
+int AskToSave(int parts);
+// The close request: 1 when the window may close (AskToSave of both parts).
 int ConfirmClose();
 
 // ---- recovery copies ---------------------------------------------------------------------------
@@ -37,16 +53,35 @@ int ConfirmClose();
 const unsigned recoveryTimerId = 1;
 const unsigned recoveryIntervalMs = 30000;
 
+extern int recoveryFolder;          // descriptor of the recovery folder in use; -1: none
+extern int recoveryLock;            // descriptor holding this editor's lock there; -1: none
+extern std::string recoveryId;      // this editor's id among the folder's files; empty: none
+extern int32_t recoveryFailureTold; // 1 once the user was told that copies cannot be written
+
+// This editor's files in the recovery folder.
+enum { copySheet = 0, copyMap = 1, copyInfo = 2, copyLock = 3 };
+
 // $XDG_STATE_HOME/dottario (default ~/.local/state/dottario); empty when neither is known.
 std::string RecoveryDir();
-// Writes the changed parts to the recovery folder (the others' copies removed).
-void WriteRecovery();
-// Removes every recovery copy.
+// The name in the recovery folder of one of this editor's files (editor-ID.bmp, .map, .info,
+// .lock); empty while it has no place there.
+std::string RecoveryName(int what);
+// Writes the changed parts to this editor's copies (those of unchanged parts removed); with nothing
+// unsaved, removes them. tell 1: a failure is told to the user, once in the program's run. 1 when
+// every copy needed is written.
+int WriteRecovery(int tell);
+// Removes this editor's copies.
 void RemoveRecovery();
-// Removes the copies of the parts that have no unsaved changes any more.
+// Removes this editor's copies of the parts that have no unsaved changes any more.
 void TidyRecovery();
-// At start-up: when copies exist, asks whether to restore them; restores or removes them.
+// At start-up: offers the copies of each editor that is no longer running, newest first, each in
+// a question naming its sheet's file and the time of the copy: 復元 takes them as this editor's
+// unsaved work, 破棄 deletes them, 後で (also Escape, the question closed, the session's end)
+// keeps them and every later one for the next start. One set is restored in a start; the others
+// are kept for the next.
 void OfferRecovery();
+// The window's end: this editor's files go when it keeps no copies; its lock is given up.
+void CloseRecovery();
 
-// The session back to its state at program load.
+// The session back to its state at program load (the descriptors closed, as an ended program's).
 void ResetSessionState();

@@ -76,11 +76,11 @@ static int OpenStartupFile() {
   if (r.result != 1) return 0;
   snprintf(isMap ? mapFileName : bmpFileName, pathBufSize, "%s", path);
   if (isMap) {
-    NoteMapKept();
+    NoteMapKept(path);
     ToggleMapMode();
     return 0;
   }
-  NoteSheetKept(path);  // the title names it
+  NoteSheetKept(path, sheetReadForm);  // the title names it
   return 1;
 }
 
@@ -150,6 +150,7 @@ static LRESULT OnCreate(HWND hwnd) {
 
 static void OnDestroy() {
   ClipCursor(nullptr);
+  CloseRecovery();
   FreeDibBuffer(&chrSheetBlock);
   ChrSheet = nullptr;
   FreeDibBuffer(&magnifierBlock);
@@ -168,13 +169,17 @@ static void OnHScroll() {
 
 static void OnDropFiles(HDROP drop) {
   // Only the first file counts; its path is taken whole, however long. A bitmap or a PNG, by
-  // its extension.
+  // its extension. Unsaved changes of the sheet are asked about first; キャンセル drops nothing.
   UINT length = DragQueryFile(drop, 0, nullptr, 0);
   dropPath.assign(length, '\0');
   DragQueryFile(drop, 0, dropPath.data(), length + 1);
+  if (!AskToSave(changeSheet)) {
+    DragFinish(drop);
+    return;
+  }
   Report r = LoadSheetFile(dropPath.c_str());
   ShowReport(r);
-  if (r.result == 1) NoteSheetKept(dropPath.c_str());
+  if (r.result == 1) NoteSheetKept(dropPath.c_str(), sheetReadForm);
   SelectAfterSheetRead();
   RecordReadStep(stepLoad);
   RenderMagnifier(viewX0, viewY0, magZoom);
@@ -182,7 +187,8 @@ static void OnDropFiles(HDROP drop) {
   Repaint(TRUE);
 }
 
-// The close request: with unsaved changes only when the user confirms; the recovery copies go.
+// The close request: with unsaved changes only once they are saved or the user lets them go; the
+// recovery copies go.
 static void OnClose(HWND hwnd) {
   if (!ConfirmClose()) return;
   RemoveRecovery();
@@ -236,11 +242,12 @@ static LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       OnClose(hwnd);
       return 0;
     case WM_ENDSESSION:
-      // The program is being ended: what is unsaved is kept as recovery copies.
-      WriteRecovery();
+      // The program is being ended: what is unsaved is kept as recovery copies (told of nothing:
+      // no question may hold up the end).
+      WriteRecovery(0);
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_TIMER:
-      if (wParam == recoveryTimerId) WriteRecovery();
+      if (wParam == recoveryTimerId) WriteRecovery(1);
       return 0;
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -14,6 +14,20 @@
 
 const int toolStripMaxPixels = 65536;
 
+// The form of a bitmap just read: the 16-colour writer's own only for 4 bits behind a file header
+// and the 40-byte information header, in uncompressed bottom-up rows whose every index is the
+// first colour-table entry of its colour. The rows were checked to lie inside the file.
+static int BitmapForm(const uint8_t* data, const BmpHeader& h, const uint32_t table[256]) {
+  if (h.bits != 4 || h.compression != bmpRgb || h.tableAt != 14 + 40 || h.height <= 0) return readFormOther;
+  uint8_t used[16] = {};
+  uint64_t stride = RowStride(h.width, 4);
+  for (int32_t r = 0; r < h.height; r++) {
+    const uint8_t* row = data + h.offBits + stride * r;
+    for (int32_t x = 0; x < h.width; x++) used[x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4] = 1;
+  }
+  return FirstEntriesOnly(table, used) ? readFormBitmap16 : readFormOther;
+}
+
 int DecodeBitmap(const uint8_t* data, size_t size, int sheetRead, DecodedPicture* out) {
   BmpHeader h;
   int fault = ParseBmpHeader(data, size, &h);
@@ -78,6 +92,7 @@ int DecodeBitmap(const uint8_t* data, size_t size, int sheetRead, DecodedPicture
   out->depth = bits;
   // A 4-bit file brings its own sixteen colours, taken exactly as stored.
   out->keepsTable = bits == 4;
+  out->form = BitmapForm(data, h, table);
   memcpy(out->table, table, sizeof out->table);
   return faultNone;
 }
@@ -89,6 +104,7 @@ Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
   if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
   if (fault != faultNone) return Refused(fault);
   TakePicture(picture.block, picture.width, picture.height, picture.keepsTable ? picture.table : nullptr);
+  sheetReadForm = picture.form;
   return Done();
 }
 

@@ -18,6 +18,7 @@ struct DecodedPicture {
   int depth = 0;             // bits per pixel the file stores
   int keepsTable = 0;        // 1: the palette becomes table (at most 4 bits per pixel), else reduced
   uint32_t table[16] = {};
+  int form = 0;              // the form of the file (readForm... of sheet.h): whether saving gives it back
 };
 
 // A bitmap (sheetRead as for LoadBitmapBytes) and a 256 x 256 PNG. Result faultNone with the

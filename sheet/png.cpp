@@ -52,6 +52,7 @@ struct PngPicture {
   int bitDepth;
   int pixelBits;     // bits per pixel as stored: the depth times the channels
   int entries;       // PLTE entries present
+  int transparent;   // 1 when the file has a tRNS chunk (not kept by the sheet)
   uint32_t table[256];  // PLTE as 0x00RRGGBB, entries behind `entries` black
 };
 
@@ -212,6 +213,7 @@ static int DecodePng(PngSource* src, PngPicture* pic) {
   pic->bitDepth = depth;
   pic->pixelBits = depth * png_get_channels(png, info);
   pic->indexed = type == PNG_COLOR_TYPE_PALETTE;
+  pic->transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   if (pic->indexed) {
     png_colorp plte = nullptr;
     int n = 0;
@@ -248,6 +250,15 @@ static int DecodePng(PngSource* src, PngPicture* pic) {
   return faultNone;
 }
 
+// The form of a PNG just read: the 16-colour writer's own only for indexed of 4 bits without
+// transparency whose every index is the first palette entry of its colour.
+static int PngForm(const PngPicture* pic) {
+  if (!pic->indexed || pic->bitDepth != 4 || pic->transparent) return readFormOther;
+  uint8_t used[16] = {};
+  for (size_t i = 0; i < (size_t)sheetSide * sheetSide; i++) used[pic->rows[i] & 15] = 1;
+  return FirstEntriesOnly(pic->table, used) ? readFormPng16 : readFormOther;
+}
+
 int DecodePngPicture(const uint8_t* data, size_t size, DecodedPicture* out) {
   if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return faultPngSignature;
   PngSource src = {data, size, 0, 0, 0, 0, faultNone};
@@ -282,6 +293,7 @@ int DecodePngPicture(const uint8_t* data, size_t size, DecodedPicture* out) {
   // reduced, as an 8- or 24-bit bitmap.
   out->keepsTable = pic->indexed && pic->bitDepth <= 4;
   memcpy(out->table, pic->table, sizeof out->table);
+  out->form = PngForm(pic);
   free(pic->rows);
   free(pic);
   return faultNone;
@@ -294,6 +306,7 @@ Report LoadPngBytes(const uint8_t* data, size_t size) {
   if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
   if (fault != faultNone) return Refused(fault);
   TakePicture(picture.block, picture.width, picture.height, picture.keepsTable ? picture.table : nullptr);
+  sheetReadForm = picture.form;
   return Done();
 }
 

@@ -33,6 +33,7 @@ extern uint32_t Pal[16];          // palette, 0x00RRGGBB with 4-bit levels (valu
 extern uint32_t curColour;        // colour the drawing tools put down
 extern int32_t curIndex;          // selected palette row, also the transparent index of outputs
 extern int32_t VisitMap[65536];   // visited flags of the two fills and the colour reduction
+extern int32_t sheetReadForm;     // form of the file last read into the sheet block (readForm...)
 
 // Sheet pixel (x, y), y counted from the top, in the bottom-up pixel area.
 inline uint32_t& SheetPixel(int x, int y) {
@@ -61,6 +62,24 @@ void BuildIndexLookup(IndexLookup* t);  // for Pal as it is now
 int WrittenIndex(const IndexLookup& t, uint32_t colour);
 
 // ---- bitmap reading and colour reduction -------------------------------------------------------
+
+// The form of the file the sheet block was last read from, which tells whether the 16-colour
+// writer of its kind would give that file back: the same pixels at the same palette indices,
+// written the same way. Set by the bitmap and PNG readers on every accepted read; a blank sheet
+// and the program's load have none.
+enum {
+  readFormNone = 0,   // no file: nothing read yet, or a blank sheet
+  readFormBitmap16,   // a bitmap as SaveBitmap16 writes it: 4 bits, the 40-byte information
+                      // header, uncompressed rows, and every pixel at the first colour-table
+                      // entry of its colour (the index the writer puts down)
+  readFormPng16,      // a PNG as SavePng16 writes it: indexed of 4 bits, no transparency, every
+                      // pixel at the first palette entry of its colour
+  readFormOther,      // anything else: 24 or 8 bits, another header, run-length codes, a PNG of
+                      // another kind; saving would reduce or rewrite it
+};
+// 1 when every palette index in use (used[k] non-zero) is the first of the sixteen entries that
+// holds its colour, so that the 16-colour writers put each pixel down at the index it had.
+int FirstEntriesOnly(const uint32_t table[16], const uint8_t used[16]);
 
 // Reads a 24-, 8- or 4-bit bitmap into a new sheet block: any information header size in use
 // (12-byte OS/2 core, 40, 52, 56, 108, 124), uncompressed rows or, at 8 and 4 bits, RLE8 and RLE4

@@ -17,6 +17,7 @@ uint32_t Pal[16] = {0xF0F0F0, 0x707070, 0xF0C090, 0xD0A060, 0xF00000, 0x700000, 
 uint32_t curColour = 0;
 int32_t curIndex = 0;
 int32_t VisitMap[65536];
+int32_t sheetReadForm = readFormNone;
 
 uint8_t* AllocDibBuffer(int width, int height, int pixelCount) {
   uint8_t* block = (uint8_t*)calloc(1, dibHeaderBytes + 4 * (size_t)pixelCount);
@@ -43,6 +44,7 @@ void MakeBlankSheet(int width, int height) {
   sheetWidth = width;
   sheetHeight = height;
   for (int i = 0; i < width * height; i++) ChrSheet[i] = Pal[0];
+  sheetReadForm = readFormNone;
 }
 
 void TakePicture(uint8_t* block, int width, int height, const uint32_t* keptTable) {
@@ -59,6 +61,14 @@ void TakePicture(uint8_t* block, int width, int height, const uint32_t* keptTabl
 
 void ClearVisitMap() { memset(VisitMap, 0, sizeof VisitMap); }
 
+int FirstEntriesOnly(const uint32_t table[16], const uint8_t used[16]) {
+  for (int k = 0; k < 16; k++)
+    if (used[k])
+      for (int j = 0; j < k; j++)
+        if (table[j] == table[k]) return 0;
+  return 1;
+}
+
 void ResetSheetState() {
   FreeDibBuffer(&chrSheetBlock);
   ChrSheet = nullptr;
@@ -66,6 +76,7 @@ void ResetSheetState() {
   memcpy(Pal, startPal, sizeof Pal);
   curColour = 0;
   curIndex = 0;
+  sheetReadForm = readFormNone;
   ClearVisitMap();
 }
 

@@ -203,14 +203,16 @@ struct Read {
   std::vector<uint32_t> pixels;
   std::vector<uint32_t> pal;
   int width, height;
+  int form;  // sheetReadForm after the read
 };
 
 // Reads a file as a sheet (sheetRead 1) or a tool strip picture (0) from the program-load state.
 Read ReadBack(const Bytes& b, int sheetRead) {
   ResetEditorState();
-  Read r{{}, {}, 0, 0};
+  Read r{{}, {}, 0, 0, readFormNone};
   EXPECT_EQ(1, Shown(LoadBitmapBytes(b.data(), b.size(), sheetRead)));
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
+  r.form = sheetReadForm;
   if (!chrSheetBlock) return r;
   r.width = sheetWidth;
   r.height = sheetHeight;
@@ -249,7 +251,12 @@ TEST_P(BitmapForms, ReadLikeThePlainFile) {
     EXPECT_LT(formFile.size(), plainFile.size());  // the codes really are run-length codes
   }
   Read want = ReadBack(plainFile, sheetRead);
-  ExpectSameRead(want, ReadBack(formFile, sheetRead));
+  Read got = ReadBack(formFile, sheetRead);
+  ExpectSameRead(want, got);
+  // Only a plain 4-bit file is one the 16-colour writer gives back; every other form would be
+  // rewritten (reduced, or behind another header, or without its codes).
+  EXPECT_EQ(want.form, c.bits == 4 ? readFormBitmap16 : readFormOther);
+  EXPECT_EQ(got.form, c.bits == 4 && c.form.info == 40 && c.form.compression == rgb ? readFormBitmap16 : readFormOther);
   if (c.bits == 4) {
     // The picture really is the one drawn: the 4-bit pixels are the table's colours.
     EXPECT_EQ(p.table[p.At(0, 0)], want.pixels[0]);

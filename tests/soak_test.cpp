@@ -382,6 +382,7 @@ TEST(Soak, RandomSessionKeepsTheStateSound) {
          "in a gesture %ld\n",
          HeadlessPaintCount(), HeadlessDialogs().size(), messageBoxes, mapSteps, playingSteps, dragSteps);
 
+  HeadlessQueueQuestionChoice(1);  // 保存しない, when the close asks about unsaved work
   HeadlessClose();
   EXPECT_FALSE(HeadlessRunUntilIdle()) << "closing ends the loop";
   EXPECT_EQ(chrSheetBlock, nullptr);

@@ -66,6 +66,8 @@ TEST(WindowCommands, EveryIdInSheetAndMapMode) {
   };
   auto mapOrgEight = [] { mapOrgX = mapOrgY = 8; };
   auto addFrame = [] { HeadlessClick(idAnimAdd); };
+  // The painted view block is an unsaved change of the sheet: LOAD asks first, answered 保存しない.
+  auto notSaved = [] { HeadlessQueueQuestionChoice(1); };
   std::vector<Case> cases = {
       {idUndo, 0, penAtOrigin, [] { EXPECT_EQ(SheetPixel(0, 0), P(0, 0)); EXPECT_EQ(Shown(), P(0, 0)); }, 1, 1, sheetText},
       {idZoomOut, 0, nothing, [&] { EXPECT_EQ(magZoom, 8); rendered(); }, 1, 1, sheetText},
@@ -86,7 +88,9 @@ TEST(WindowCommands, EveryIdInSheetAndMapMode) {
        1, 1, sheetText},
       {idSave, 0, nothing, [] { EXPECT_TRUE(HeadlessDialogs().back().save); EXPECT_EQ(HeadlessDialogs().back().filter, sheetFilter); },
        0, 0, none},
-      {idLoad, 0, nothing, [&] { EXPECT_FALSE(HeadlessDialogs().back().save); rendered(); }, 1, 1, sheetText},
+      {idLoad, 0, notSaved,
+       [&] { EXPECT_EQ(HeadlessQuestions().size(), 1u); EXPECT_FALSE(HeadlessDialogs().back().save); rendered(); },
+       1, 1, sheetText},
       {idViewMode, 0, nothing, [] { EXPECT_EQ(viewMode, 1); EXPECT_EQ(HeadlessPixel(276 + 230, 20 + 10), 0xFFFFFFu); }, 0, 1, none},
       {idAnim, 0, nothing, [] { EXPECT_EQ(animOn, 1); }, 0, 0, none},
       {idAnimAdd, 0, nothing, [] { EXPECT_EQ(animCount, 1); EXPECT_EQ(animFrames[0].x1, 16); }, 1, 1, none},
@@ -253,6 +257,7 @@ TEST(WindowDialogs, SheetSaveThenLoadRestoresTheSheetAndTakesTheCornerColour) {
   SheetPixel(0, 0) = Pal[other];
   SheetPixel(100, 37) = Pal[other];
   curColour = Pal[other];
+  HeadlessQueueQuestionChoice(1);  // the changes are not to be saved
   HeadlessQueueDialogAnswer(path);
   HeadlessClick(idLoad);
   Dispatch();
@@ -282,6 +287,7 @@ TEST(WindowDialogs, MapSaveThenLoadRestoresTheMapAndItsHexText) {
   MapCell(1, 2) = 0;
   MapCell(5, 0) = 0;
   SetHexSentinel();
+  HeadlessQueueQuestionChoice(1);  // the changes are not to be saved
   HeadlessQueueDialogAnswer(path);
   HeadlessClick(idLoad);
   Dispatch();
@@ -301,6 +307,7 @@ TEST(WindowDialogs, SheetLoadRetriesAfterARefusedFile) {
   StartWindow();
   SheetPixel(0, 0) = marker;
   curColour = Pal[3];
+  HeadlessQueueQuestionChoice(1);  // the marker is not to be saved
   HeadlessQueueDialogAnswer(bad);
   HeadlessQueueDialogAnswer("");
   int paints = HeadlessPaintCount();
@@ -332,6 +339,7 @@ TEST(WindowDialogs, SheetLoadRetriesAfterARefusedFile) {
   SheetPixel(0, 0) = marker;
   curColour = Pal[3];
   paints = HeadlessPaintCount();
+  HeadlessQueueQuestionChoice(1);
   HeadlessClick(idLoad);
   Dispatch();
   EXPECT_EQ(HeadlessDialogs().size(), 1u);
@@ -366,6 +374,7 @@ TEST(WindowDialogs, MapLoadRetriesAfterAShortFile) {
   // Cancel at once: the map stays, the window is painted.
   MapCell(2, 3) = 45;
   int paints = HeadlessPaintCount();
+  HeadlessQueueQuestionChoice(1);  // not saved over good.map
   HeadlessClick(idLoad);
   Dispatch();
   EXPECT_EQ(MapCell(2, 3), 45);

@@ -117,15 +117,15 @@ TEST(WindowHistory, EveryKindOfStepTakenBackAndDoneAgainWithItsName) {
       {"level", 0, [] {}, [] { HeadlessLeftDown(336 + 16 * (int)((Pal[curIndex] >> 20 & 0xF) ^ 1) + 8, 305); },
        "パレット", false},
       {"exchange", 0, [] {}, [] { HeadlessClick(idPalSwap0 + (curIndex == 6 ? 7 : 6)); }, "パレット交換", false},
-      {"load", 0, [] { HeadlessQueueDialogAnswer(SheetFile()); }, [] { HeadlessClick(idLoad); }, "読み込み", false},
-      {"drop", 0, [] {}, [] { HeadlessDrop({SheetFile()}); }, "読み込み", false},
+      {"load", 0, [] { HeadlessQueueDialogAnswer(SheetFile()); }, [] { HeadlessQueueQuestionChoice(1); HeadlessClick(idLoad); }, "読み込み", false},
+      {"drop", 0, [] {}, [] { HeadlessQueueQuestionChoice(1); HeadlessDrop({SheetFile()}); }, "読み込み", false},
       {"UNDO button", 0, [] { InkOtherThan(4, 4); Gesture(toolLine, 4, 4, 14, 9); }, [] { HeadlessClick(idUndo); }, "UNDO",
        false},
       {"map pen", 1, [] { curTile = 21; }, [] { Gesture(toolPen, 1, 1, 9, 4); }, "ペン", false},
       {"map line", 1, [] { curTile = 22; }, [] { Gesture(toolLine, 0, 0, 15, 6); }, "直線", false},
       {"map box", 1, [] { curTile = 23; brush = 1; }, [] { Gesture(toolFilledBox, 2, 2, 7, 9); }, "矩形", false},
       {"map fill", 1, [] { curTile = 24; }, [] { Gesture(toolFill, 5, 5, 5, 5); }, "塗りつぶし", false},
-      {"map load", 1, [] { HeadlessQueueDialogAnswer(MapFile()); }, [] { HeadlessClick(idLoad); }, "読み込み", false},
+      {"map load", 1, [] { HeadlessQueueDialogAnswer(MapFile()); }, [] { HeadlessQueueQuestionChoice(1); HeadlessClick(idLoad); }, "読み込み", false},
       {"map UNDO button", 1, [] { curTile = 25; Gesture(toolLine, 0, 3, 12, 3); }, [] { HeadlessClick(idUndo); }, "UNDO", false},
       {"paste in map mode", 1, [] { HeadlessClick(idCopy); HeadlessLeftDown(276 + 100, 20 + 70); },
        [] { HeadlessClick(idPaste); }, "貼り付け", true},
@@ -285,6 +285,7 @@ TEST(WindowHistory, TheUndoButtonPutsBackItsSnapshotAsItAlwaysHas) {
   Dispatch();
   Store flipped = StoreNow();
   HeadlessQueueDialogAnswer(SheetFile());
+  HeadlessQueueQuestionChoice(1);  // 保存しない
   HeadlessClick(idLoad);
   Dispatch();
   Store loaded = StoreNow();
@@ -416,9 +417,9 @@ TEST(WindowHexPanel, HoldsTheTextOfWhatItShowsAfterEveryChange) {
       {"grid back", 0, [] { HeadlessClick(idGrid); }, [] { HeadlessClick(idGrid); }},
       {"mode switch to the map", 0, [] {}, [] { HeadlessKey('M'); }},
       {"mode switch to the sheet", 1, [] {}, [] { HeadlessKey('M'); }},
-      {"load", 0, [] { HeadlessQueueDialogAnswer(SheetFile()); }, [] { HeadlessClick(idLoad); }},
-      {"drop", 0, [] {}, [] { HeadlessDrop({SheetFile()}); }},
-      {"map load", 1, [] { HeadlessQueueDialogAnswer(MapFile()); }, [] { HeadlessClick(idLoad); }},
+      {"load", 0, [] { HeadlessQueueDialogAnswer(SheetFile()); }, [] { HeadlessQueueQuestionChoice(1); HeadlessClick(idLoad); }},
+      {"drop", 0, [] {}, [] { HeadlessQueueQuestionChoice(1); HeadlessDrop({SheetFile()}); }},
+      {"map load", 1, [] { HeadlessQueueDialogAnswer(MapFile()); }, [] { HeadlessQueueQuestionChoice(1); HeadlessClick(idLoad); }},
       {"map UNDO", 1, [] { curTile = 9; Gesture(toolLine, 0, 0, 9, 9); },
        [] { HeadlessClick(idUndo); }},
       {"map undo and redo", 1, [] { curTile = 9; Gesture(toolLine, 0, 0, 9, 9); },
@@ -532,6 +533,7 @@ TEST(WindowHistory, ARandomSessionWalksBackAndForthThroughEveryState) {
       case 11:
         if (R(4) == 0) {
           HeadlessQueueDialogAnswer(mapMode ? mapFile : sheetFile);
+          HeadlessQueueQuestionChoice(1);  // 保存しない, if the work is unsaved
           HeadlessClick(idLoad);
         } else {
           HeadlessLeftDown(276 + R(256), 20 + R(256));  // the view moves

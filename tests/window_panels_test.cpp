@@ -325,7 +325,8 @@ TEST(WindowMagnifier, ReRenderedAfterTheOperationsThatRenderAndOnlyThen) {
       {"refused level edit", [] { HeadlessLeftDown(336 + 16 * (int)((Pal[curIndex] >> 20) & 0xF) + 5, 305); }, true},
       {"swap with itself", [] { HeadlessClick(idPalSwap0 + curIndex); }, true},
       {"undo", [] { HeadlessClick(idUndo); }, true},
-      {"load cancelled", [] { HeadlessClick(idLoad); }, true},
+      // The marker is an unsaved change: LOAD asks first, answered 保存しない, then cancelled.
+      {"load cancelled", [] { HeadlessQueueQuestionChoice(1); HeadlessClick(idLoad); }, true},
       {"map mode and back", [] { HeadlessKey('M'); HeadlessKey('M'); }, true},
       {"tool strip", [] { HeadlessLeftDown(10 + 32 * 7, 330); }, false},
       {"palette row", [] { HeadlessLeftDown(560, 20 + 16 * ((curIndex + 1) % 16) + 4); }, false},

@@ -64,9 +64,21 @@ struct StateHome {
     setenv("XDG_STATE_HOME", dir.c_str(), 1);
   }
   ~StateHome() { setenv("XDG_STATE_HOME", previous.c_str(), 1); }
-  std::string Sheet() const { return recovery + "/sheet.bmp"; }
-  std::string Map() const { return recovery + "/map.map"; }
+  // The running editor's own copies and the file that names their files.
+  std::string Sheet() const { return recovery + "/" + RecoveryName(copySheet); }
+  std::string Map() const { return recovery + "/" + RecoveryName(copyMap); }
+  std::string Info() const { return recovery + "/" + RecoveryName(copyInfo); }
 };
+
+// The .info of a sheet saved as the 16-colour bitmap sheet and a map without a file.
+std::vector<uint8_t> InfoOf(const std::string& sheet) {
+  std::vector<uint8_t> info;
+  for (const std::string& field : {std::string("1"), std::string("1"), sheet, std::string("0"), std::string()}) {
+    info.insert(info.end(), field.begin(), field.end());
+    info.push_back(0);
+  }
+  return info;
+}
 
 }  // namespace
 
@@ -117,6 +129,7 @@ TEST(WindowSession, TitleNamesTheSheetFileAndMarksUnsavedChanges) {
   EXPECT_EQ(Title(), "hero.bmp - ドッタリオ");
   WriteBytes(dir + "/other.bmp", ReadBytes(dir + "/hero.bmp"));
   DrawDot();
+  HeadlessQueueQuestionChoice(1);  // LOAD asks first; the dot is not saved
   SaveAs(idLoad, dir + "/other.bmp");
   EXPECT_EQ(Title(), "other.bmp - ドッタリオ");
   // A dropped file as well.
@@ -141,9 +154,9 @@ TEST(WindowSession, CloseAsksOnlyWithUnsavedChangesAndNamesThem) {
     const char* text;  // "": no question
   } cases[] = {
       {"nothing changed", false, false, ""},
-      {"sheet", true, false, "保存していない変更があります（シート）。終了しますか？"},
-      {"map", false, true, "保存していない変更があります（マップ）。終了しますか？"},
-      {"both", true, true, "保存していない変更があります（シート／マップ）。終了しますか？"},
+      {"sheet", true, false, "保存していない変更があります（シート）。保存しますか？"},
+      {"map", false, true, "保存していない変更があります（マップ）。保存しますか？"},
+      {"both", true, true, "保存していない変更があります（シート／マップ）。保存しますか？"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,18 +164,20 @@ TEST(WindowSession, CloseAsksOnlyWithUnsavedChangesAndNamesThem) {
     if (c.sheet) DrawDot();
     if (c.map) PlaceMapTile();
     if (*c.text) {
-      // Cancel keeps the window and the changes; 終了 closes.
-      HeadlessQueueQuestionAnswer(false);
+      // Escape (キャンセル) keeps the window and the changes; 保存しない closes.
+      HeadlessQueueQuestionChoice(-1);
       HeadlessClose();
       ASSERT_TRUE(HeadlessRunUntilIdle());
       ASSERT_EQ(HeadlessQuestions().size(), 1u);
       const RecordedQuestion& q = HeadlessQuestions()[0];
       EXPECT_EQ(q.text, c.text);
-      EXPECT_EQ(q.okLabel, "終了");
+      EXPECT_EQ(q.okLabel, "保存");
+      EXPECT_EQ(q.middleLabel, "保存しない");
       EXPECT_EQ(q.cancelLabel, "キャンセル");
-      EXPECT_FALSE(q.defaultOk) << "Return keeps the work";
+      EXPECT_EQ(q.defaultIndex, 0) << "Return saves: it keeps the work too";
       EXPECT_NE(HeadlessMainWindow(), nullptr);
-      HeadlessQueueQuestionAnswer(true);
+      EXPECT_EQ(UnsavedChanges(), (c.sheet ? changeSheet : 0) | (c.map ? changeMap : 0));
+      HeadlessQueueQuestionChoice(1);
     }
     HeadlessClose();
     EXPECT_FALSE(HeadlessRunUntilIdle()) << "the window closed and the loop ended";
@@ -194,8 +209,7 @@ TEST(WindowSession, RecoveryCopiesEveryThirtySecondsWhileUnsavedAndGoneAfterTheS
   Dispatch();
   ASSERT_TRUE(FileExists(state.Sheet()));
   EXPECT_FALSE(FileExists(state.Map())) << "only what changed";
-  std::string hero = dir + "/hero.bmp";
-  EXPECT_EQ(ReadBytes(state.recovery + "/sheet-name"), std::vector<uint8_t>(hero.begin(), hero.end()));
+  EXPECT_EQ(ReadBytes(state.Info()), InfoOf(dir + "/hero.bmp"));
   // The copy is the sheet as it is now, written as the bitmap writer writes it.
   std::string check = TempDir() + "/now.bmp";
   ASSERT_EQ(SaveBitmap16(check.c_str(), chrSheetBlock).result, 1);
@@ -220,7 +234,8 @@ TEST(WindowSession, RecoveryCopiesEveryThirtySecondsWhileUnsavedAndGoneAfterTheS
   Dispatch();
   SaveAs(idSave, dir + "/field.map");
   EXPECT_FALSE(FileExists(state.Map()));
-  EXPECT_FALSE(FileExists(state.recovery + "/sheet-name"));
+  EXPECT_FALSE(FileExists(state.Info()));
+  EXPECT_TRUE(FileExists(state.recovery + "/" + RecoveryName(copyLock))) << "held while the editor runs";
   ResetEditorState();
 }
 
@@ -232,39 +247,53 @@ TEST(WindowSession, SessionEndWritesTheCopiesAndTheNextStartRestoresThem) {
   DrawDot(2, 3);
   PlaceMapTile();
   uint32_t drawn = SheetPixel(2, 3);
+  std::string sheetCopy = state.Sheet(), mapCopy = state.Map();
   HeadlessEndSession();
   EXPECT_FALSE(HeadlessRunUntilIdle()) << "the session's end closes the window without a question";
   EXPECT_TRUE(HeadlessQuestions().empty());
-  ASSERT_TRUE(FileExists(state.Sheet()));
-  ASSERT_TRUE(FileExists(state.Map()));
+  ASSERT_TRUE(FileExists(sheetCopy));
+  ASSERT_TRUE(FileExists(mapCopy));
 
-  // The next start: asked, restored; still unsaved, under the sheet's own name.
+  // The next start: asked, restored; still unsaved, under the sheet's own name. The restored work
+  // is this editor's own copies now; the ended editor's are gone.
   StartWindow();
   ASSERT_NE(SheetPixel(2, 3), drawn);
-  HeadlessQueueQuestionAnswer(true);
+  HeadlessQueueQuestionChoice(0);
   OfferRecovery();
   Dispatch();
   ASSERT_EQ(HeadlessQuestions().size(), 1u);
-  EXPECT_EQ(HeadlessQuestions()[0].text, "前回保存されなかった変更があります。復元しますか？");
-  EXPECT_TRUE(HeadlessQuestions()[0].defaultOk);
+  const RecordedQuestion& q = HeadlessQuestions()[0];
+  EXPECT_EQ(q.text.rfind("前回保存されなかった変更があります（hero.bmp、", 0), 0u) << q.text;
+  EXPECT_NE(q.text.find("）。復元しますか？"), std::string::npos) << q.text;
+  EXPECT_EQ(q.okLabel, "復元");
+  EXPECT_EQ(q.middleLabel, "破棄");
+  EXPECT_EQ(q.cancelLabel, "後で");
+  EXPECT_EQ(q.defaultIndex, 0);
   EXPECT_EQ(SheetPixel(2, 3), drawn);
   EXPECT_EQ(MapCell(2, 2), 7);
   EXPECT_EQ(Title(), "*hero.bmp - ドッタリオ");
   EXPECT_STREQ(bmpFileName, (dir + "/hero.bmp").c_str()) << "SAVE offers the sheet's own file";
-  EXPECT_TRUE(FileExists(state.Sheet())) << "kept until saved or closed";
+  EXPECT_FALSE(FileExists(sheetCopy));
+  EXPECT_FALSE(FileExists(mapCopy));
+  sheetCopy = state.Sheet();
+  mapCopy = state.Map();
+  EXPECT_TRUE(FileExists(sheetCopy)) << "kept until saved or closed";
+  EXPECT_TRUE(FileExists(mapCopy));
 
-  // Declined at the start after that: the copies go and the start-up sheet stays.
+  // That editor ends without a word; at the start after that 破棄 removes its copies and the
+  // start-up sheet stays.
   ResetEditorState();
   StartWindow();
-  HeadlessQueueQuestionAnswer(false);
+  HeadlessQueueQuestionChoice(1);
   OfferRecovery();
   Dispatch();
+  EXPECT_EQ(HeadlessQuestions().size(), 1u);
   EXPECT_NE(SheetPixel(2, 3), drawn);
   EXPECT_EQ(Title(), "ドッタリオ");
-  EXPECT_FALSE(FileExists(state.Sheet()));
-  EXPECT_FALSE(FileExists(state.Map()));
+  EXPECT_FALSE(FileExists(sheetCopy));
+  EXPECT_FALSE(FileExists(mapCopy));
 
-  // No copies, no question; a confirmed close removes them.
+  // No copies, no question; a close that lets the changes go removes them.
   ResetEditorState();
   StartWindow();
   OfferRecovery();
@@ -272,11 +301,14 @@ TEST(WindowSession, SessionEndWritesTheCopiesAndTheNextStartRestoresThem) {
   DrawDot();
   HeadlessAdvanceClock(30000);
   Dispatch();
-  ASSERT_TRUE(FileExists(state.Sheet()));
-  HeadlessQueueQuestionAnswer(true);
+  sheetCopy = state.Sheet();
+  std::string lock = state.recovery + "/" + RecoveryName(copyLock);
+  ASSERT_TRUE(FileExists(sheetCopy));
+  HeadlessQueueQuestionChoice(1);
   HeadlessClose();
   EXPECT_FALSE(HeadlessRunUntilIdle());
-  EXPECT_FALSE(FileExists(state.Sheet()));
+  EXPECT_FALSE(FileExists(sheetCopy));
+  EXPECT_FALSE(FileExists(lock)) << "an editor that keeps no copies leaves nothing behind";
   ResetEditorState();
 }
 
@@ -285,14 +317,15 @@ TEST(WindowSession, RecoveryNeverWritesOverAFileOfTheUser) {
   StartWindow();
   // The user saves the sheet as the very file the copy would be (the folder is there from the start).
   ASSERT_TRUE(FileExists(state.recovery));
-  SaveAs(idSave, state.Sheet());
-  std::vector<uint8_t> saved = ReadBytes(state.Sheet());
+  std::string copy = state.Sheet();
+  SaveAs(idSave, copy);
+  std::vector<uint8_t> saved = ReadBytes(copy);
   DrawDot(9, 9);
   HeadlessAdvanceClock(30000);
   Dispatch();
   HeadlessEndSession();
   HeadlessRunUntilIdle();
-  EXPECT_EQ(ReadBytes(state.Sheet()), saved);
+  EXPECT_EQ(ReadBytes(copy), saved);
   ResetEditorState();
 }
 
@@ -300,23 +333,33 @@ TEST(WindowSession, ASecondEditorLeavesTheFirstOnesCopiesAlone) {
   StateHome state;
   ASSERT_EQ(mkdir(state.dir.c_str(), 0700), 0);
   ASSERT_EQ(mkdir(state.recovery.c_str(), 0700), 0);
-  WriteBytes(state.Map(), std::vector<uint8_t>(16384, 3));
-  // The first editor holds the folder's lock.
+  // The first editor (of the older single set of files) holds its lock and has a map copy; a
+  // third, of its own files, runs as well.
+  std::string firstMap = state.recovery + "/map.map", thirdMap = state.recovery + "/editor-1-2-3.map";
+  WriteBytes(firstMap, std::vector<uint8_t>(16384, 3));
+  WriteBytes(thirdMap, std::vector<uint8_t>(16384, 4));
   int first = open((state.recovery + "/lock").c_str(), O_RDWR | O_CREAT, 0600);
+  int third = open((state.recovery + "/editor-1-2-3.lock").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(first, 0);
+  ASSERT_GE(third, 0);
   ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(flock(third, LOCK_EX | LOCK_NB), 0);
   StartWindow();
   OfferRecovery();
-  EXPECT_TRUE(HeadlessQuestions().empty()) << "not offered: the copy is the first editor's";
+  EXPECT_TRUE(HeadlessQuestions().empty()) << "not offered: the copies are the running editors'";
+  // This editor keeps copies of its own beside theirs.
   DrawDot();
   HeadlessAdvanceClock(30000);
   Dispatch();
-  EXPECT_FALSE(FileExists(state.Sheet()));
-  HeadlessQueueQuestionAnswer(true);
+  EXPECT_TRUE(FileExists(state.Sheet()));
+  HeadlessQueueQuestionChoice(1);
   HeadlessClose();
   EXPECT_FALSE(HeadlessRunUntilIdle());
-  EXPECT_TRUE(FileExists(state.Map())) << "a close of the second editor removes nothing";
+  EXPECT_TRUE(FileExists(firstMap)) << "a close of the second editor removes only its own";
+  EXPECT_TRUE(FileExists(thirdMap));
+  EXPECT_EQ(ReadBytes(firstMap), std::vector<uint8_t>(16384, 3));
   close(first);
+  close(third);
   ResetEditorState();
 }
 
@@ -333,7 +376,7 @@ TEST(WindowSession, SmallestSizeIsTheFirstLayout) {
 TEST(WindowSession, ShortcutsAreTheButtonsCommands) {
   StartWindow();
   std::string dir = TempDir();
-  // Ctrl+S saves through the bitmap dialog, Ctrl+O loads through it.
+  // Ctrl+S saves through the bitmap dialog while the sheet has no file; Ctrl+O loads through it.
   HeadlessQueueDialogAnswer(dir + "/keys.bmp");
   HeadlessCtrlKey('S');
   Dispatch();
@@ -348,6 +391,7 @@ TEST(WindowSession, ShortcutsAreTheButtonsCommands) {
   Dispatch();
   EXPECT_EQ(SheetPixel(0, 0), before);
   DrawDot();
+  HeadlessQueueQuestionChoice(1);  // asked first: the dot is not saved
   HeadlessQueueDialogAnswer(dir + "/keys.bmp");
   HeadlessCtrlKey('O');
   Dispatch();

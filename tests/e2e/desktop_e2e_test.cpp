@@ -3,8 +3,10 @@
 // points lie on the last device column and row of their pixels draws exactly those pixels; each
 // save dialog answered with a bare name writes its own kind's extension; and work that was never
 // saved survives kill -9 through the recovery copy, offered at the next start and removed by the
-// save; a close with unsaved changes asks first; leaving map mode leaves no tail of its status line.
+// save, which Ctrl+S writes to the sheet's own file; a close with unsaved changes asks first and
+// 保存 saves; leaving map mode leaves no tail of its status line.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,19 @@
 namespace {
 
 std::string Title(const RunningEditor& e) { return RunCommand("xdotool getwindowname " + e.window); }
+
+// Whether a recovery folder holds an editor's copy of its sheet (editor-ID.bmp).
+bool HasSheetCopy(const std::string& folder) {
+  bool found = false;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      found |= name.rfind("editor-", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0;
+    }
+    closedir(d);
+  }
+  return found;
+}
 
 struct Area {
   const char* name;
@@ -178,7 +193,7 @@ TEST(EndToEndDesktop, UnsavedWorkSurvivesKillNineAndItsCopyGoesWithTheSave) {
   RunningEditor e;
   AssetRun st;
   ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
-  std::string copy = st.dir + "/state/dottario/sheet.bmp";
+  std::string folder = st.dir + "/state/dottario";
   EXPECT_EQ(Title(e), "ドッタリオ");
 
   // Saved as hero.bmp, then one more dot that is never saved.
@@ -196,8 +211,8 @@ TEST(EndToEndDesktop, UnsavedWorkSurvivesKillNineAndItsCopyGoesWithTheSave) {
   EXPECT_EQ(Title(e), "*hero.bmp - ドッタリオ");
 
   // The copy comes within the thirty seconds; the user's file stays as saved.
-  for (int waited = 0; !FileExists(copy) && waited < 40000; waited += 500) SleepMs(500);
-  ASSERT_TRUE(FileExists(copy)) << "no recovery copy within 40 s";
+  for (int waited = 0; !HasSheetCopy(folder) && waited < 40000; waited += 500) SleepMs(500);
+  ASSERT_TRUE(HasSheetCopy(folder)) << "no recovery copy within 40 s";
   EXPECT_EQ(ReadBytes(st.dir + "/hero.bmp"), hero);
   kill(e.pid, SIGKILL);
   StopEditor(e);
@@ -215,31 +230,42 @@ TEST(EndToEndDesktop, UnsavedWorkSurvivesKillNineAndItsCopyGoesWithTheSave) {
   EXPECT_EQ(Title(again), "*hero.bmp - ドッタリオ");
   EXPECT_EQ(ReadBytes(st.dir + "/hero.bmp"), hero) << "the restore wrote nothing over the user's file";
 
-  // Ctrl+S saves (under a new name here); the copy is gone.
+  // Ctrl+S writes the restored sheet to its own file at once, without a dialog; the copy is gone.
   // Typed with the real keyboard (XTEST) into the focused main window.
   RunCommand("xdotool windowfocus --sync " + again.window + " 2>/dev/null; xdotool key ctrl+s");
-  ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, st.dir + "/hero2"));
-  ASSERT_TRUE(WaitForFile(st.dir + "/hero2.bmp", 32886));
-  for (int waited = 0; FileExists(copy) && waited < 3000; waited += 100) SleepMs(100);
-  EXPECT_FALSE(FileExists(copy));
-  EXPECT_EQ(Title(again), "hero2.bmp - ドッタリオ");
+  std::string heroPath = st.dir + "/hero.bmp";
+  for (int waited = 0; ReadBytes(heroPath) == hero && waited < 5000; waited += 100) SleepMs(100);
+  std::vector<uint8_t> saved = ReadBytes(heroPath);
+  EXPECT_NE(saved, hero) << "the dot is saved";
+  EXPECT_EQ(saved.size(), 32886u);
+  EXPECT_TRUE(RunCommand(std::string("xdotool search --onlyvisible --name '") + saveDialogTitle + "' 2>/dev/null").empty())
+      << "no dialog";
+  for (int waited = 0; HasSheetCopy(folder) && waited < 3000; waited += 100) SleepMs(100);
+  EXPECT_FALSE(HasSheetCopy(folder));
+  for (int waited = 0; Title(again) != "hero.bmp - ドッタリオ" && waited < 3000; waited += 100) SleepMs(100);
+  EXPECT_EQ(Title(again), "hero.bmp - ドッタリオ");
 
-  // A change, then the window's close: asked; Return keeps the window, 終了 ends the program.
+  // A change, then the window's close: asked; Escape (キャンセル) keeps the window, Return (保存,
+  // the default) saves the change to hero.bmp and ends the program.
   ClickAt(again, 10 + 16 * 6 + 8, 20 + 16 * 6 + 8);
-  for (int waited = 0; Title(again) != "*hero2.bmp - ドッタリオ" && waited < 3000; waited += 100) SleepMs(100);
+  for (int waited = 0; Title(again) != "*hero.bmp - ドッタリオ" && waited < 3000; waited += 100) SleepMs(100);
   ASSERT_TRUE(session::SendCloseRequest(again.window));
   question = RunCommand("timeout 10 xdotool search --sync --onlyvisible --name '確認' 2>/dev/null | head -1");
   ASSERT_FALSE(question.empty()) << "no question at the close";
-  RunCommand("xdotool windowfocus --sync " + question + " 2>/dev/null; xdotool key Return");
+  RunCommand("xdotool windowfocus --sync " + question + " 2>/dev/null; xdotool key Escape");
   SleepMs(500);
   int status = -2;
-  EXPECT_FALSE(session::WaitForExit(again.pid, 500, &status)) << "Return is キャンセル: the program goes on";
+  EXPECT_FALSE(session::WaitForExit(again.pid, 500, &status)) << "Escape is キャンセル: the program goes on";
+  EXPECT_EQ(ReadBytes(heroPath), saved);
   ASSERT_TRUE(session::SendCloseRequest(again.window));
   question = RunCommand("timeout 10 xdotool search --sync --onlyvisible --name '確認' 2>/dev/null | head -1");
   ASSERT_FALSE(question.empty());
-  RunCommand("xdotool windowfocus --sync " + question + " 2>/dev/null; xdotool key shift+Tab space");
-  ASSERT_TRUE(session::WaitForExit(again.pid, 10000, &status)) << "終了 ends the program";
+  RunCommand("xdotool windowfocus --sync " + question + " 2>/dev/null; xdotool key Return");
+  ASSERT_TRUE(session::WaitForExit(again.pid, 10000, &status)) << "保存 saves and ends the program";
   EXPECT_EQ(status, 0);
+  std::vector<uint8_t> last = ReadBytes(heroPath);
+  EXPECT_EQ(last.size(), 32886u);
+  EXPECT_NE(last, saved) << "the change is saved";
 }
 
 TEST(EndToEndDesktop, LeavingMapModeLeavesNoTailOfTheLongerStatusLine) {

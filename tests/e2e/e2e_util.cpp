@@ -70,7 +70,9 @@ void StartEditorWith(RunningEditor& e, const std::string& dir, const std::vector
   }
   e.pid = pid;
   runningPid = pid;
-  std::string id = RunCommand("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+  // --all: the window of this process with that name (xdotool matches any one condition by
+  // default, which finds another editor's window when two run side by side).
+  std::string id = RunCommand("timeout 20 xdotool search --sync --all --onlyvisible --pid " + std::to_string(pid) +
                        " --name 'ドッタリオ' 2>/dev/null | head -1");
   if (id.empty()) {
     ADD_FAILURE() << "the editor's window did not appear";

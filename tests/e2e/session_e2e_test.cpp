@@ -1,7 +1,8 @@
 // A whole working session of the real program under Xvfb, worked through as a user would: drawing
 // with every tool and brush, palette levels and swaps, copy and paste, shift, mirror, fill and
 // undo, a map built with edge tiles, every kind of file written through the real dialogs and read
-// back, a bitmap dropped from another program, and the close of the window.
+// back over unsaved changes (the question before they are lost answered 保存しない), a bitmap
+// dropped from another program, and the close of the window.
 //
 // Every step is replayed at once on the headless backend in this process, with the editor's own
 // code: the real window must come to show what the replay shows in every area the editor draws,
@@ -205,13 +206,26 @@ struct Session {
     Shows(what);
   }
 
-  // A button whose file dialog is answered with a file of the session's folder.
-  void Dialog(const std::string& what, int id, const char* title, const std::string& name) {
+  // The question before unsaved work is lost, answered 保存しない on the real box: Tab from the
+  // default 保存 to the next button, then space.
+  bool AnswerNotSaved(const std::string& what) {
+    std::string box =
+        RunCommand("timeout 10 xdotool search --sync --onlyvisible --name '^確認$' 2>/dev/null | head -1");
+    if (box.empty()) return Fail(what, "no question before the unsaved work is replaced");
+    Xdotool("windowfocus --sync " + box + " 2>/dev/null; xdotool key Tab space");
+    return true;
+  }
+
+  // A button whose file dialog is answered with a file of the session's folder; asked first
+  // (notSaved), the question is answered 保存しない.
+  void Dialog(const std::string& what, int id, const char* title, const std::string& name, bool notSaved = false) {
     if (broken) return;
+    if (notSaved) HeadlessQueueQuestionChoice(1);
     HeadlessQueueDialogAnswer(Replay(name));
     HeadlessClick(id);
     HeadlessRunUntilIdle();
     ClickButton(id);
+    if (notSaved && !AnswerNotSaved(what)) return;
     if (!AnswerFileDialog(title, Real(name))) {
       Fail(what, std::string("the dialog \"") + title + "\" did not take the name");
       return;
@@ -233,14 +247,17 @@ struct Session {
     if (ReadBytes(Real(name)) != want) Fail(what, name + " differs from the replay's");
   }
 
+  // A drop over unsaved changes of the sheet: the question that comes first answered 保存しない.
   void Drop(const std::string& what, const std::string& name, Point p) {
     if (broken) return;
+    HeadlessQueueQuestionChoice(1);
     HeadlessDrop({Replay(name)});
     std::string why;
     if (!session::DropFile(real, p.x, p.y, Real(name), &why)) {
       Fail(what, why);
       return;
     }
+    if (!AnswerNotSaved(what)) return;
     Shows(what);
   }
 };
@@ -384,7 +401,7 @@ TEST(SessionEndToEnd, AWholeSessionOfDrawingMappingSavingAndLoading) {
     for (const auto& k : known) EXPECT_EQ(file[k.y * 128 + k.x], k.tile) << "map cell " << k.x << "," << k.y;
   }
   s.Button("undo the map fill", idUndo);
-  s.Dialog("load the map back", idLoad, openDialogTitle, mapName);
+  s.Dialog("load the map back", idLoad, openDialogTitle, mapName, true);
   s.SaveAs("export C source", idCSource, "session.c");
   s.SaveAs("export character data", idChrData, "session.dat");
   int exportedIndex = curIndex;
@@ -401,7 +418,7 @@ TEST(SessionEndToEnd, AWholeSessionOfDrawingMappingSavingAndLoading) {
   // ---- the bitmap read back: by LOAD after a change, and by a drop after another ----
   s.Press("filled box: tool", ToolCell(2));
   s.Drag("cover the view", {Cell(0, 0), Cell(15, 15)});
-  s.Dialog("load the bitmap back", idLoad, openDialogTitle, "session.bmp");
+  s.Dialog("load the bitmap back", idLoad, openDialogTitle, "session.bmp", true);
   sheetViewShowsSavedSheet("loaded");
   s.Press("colour 3", PaletteRow(3));
   s.Drag("cover the view again", {Cell(0, 0), Cell(15, 15)});

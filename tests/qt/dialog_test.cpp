@@ -4,7 +4,7 @@
 // record's buffer; the list sorted by each column, hidden files, one date form, the filter of
 // every picture, the preview of the picture under the list's cursor, the places, the folder each
 // kind of dialog keeps, the name completing as it is typed, every part reached from the keys;
-// and the message box.
+// the message box, and the question of three answers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -1001,4 +1001,54 @@ TEST_F(QtDialogTest, EveryPartIsReachedFromTheKeys) {
   EXPECT_EQ(selected, In("inner"));
   EXPECT_EQ(afterAltUp, QDir(folder.path()).absolutePath());
   EXPECT_EQ(afterBackspace, QDir(folder.path()).absolutePath());
+}
+
+// The question of three answers on the real box: its labels in order, the default as asked,
+// Return on the default, a click on the middle answer, and Escape or the box's close button
+// giving the last; the focus back on the main window afterwards.
+TEST_F(QtDialogTest, ThreeAnswerQuestionGivesEachAnswerAndEscapeGivesTheLast) {
+  enum { pressReturn, pressEscape, clickMiddle, closeBox };
+  struct Row {
+    const char* name;
+    UINT type;
+    int act;
+    int answer;
+    const char* defaultLabel;
+  } rows[] = {
+      {"Return on the first", MB_DEFBUTTON1, pressReturn, IDYES, "保存"},
+      {"Return on the second", MB_DEFBUTTON2, pressReturn, IDNO, "保存しない"},
+      {"Return on the third", MB_DEFBUTTON3, pressReturn, IDCANCEL, "キャンセル"},
+      {"the middle clicked", MB_DEFBUTTON1, clickMiddle, IDNO, "保存"},
+      {"Escape", MB_DEFBUTTON1, pressEscape, IDCANCEL, "保存"},
+      {"the box closed", MB_DEFBUTTON1, closeBox, IDCANCEL, "保存"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QString text, title, defaultLabel;
+    QStringList labels;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      text = box->text();
+      title = box->windowTitle();
+      for (QAbstractButton* b : box->buttons()) labels << b->text();
+      labels.sort();
+      if (box->defaultButton()) defaultLabel = box->defaultButton()->text();
+      QAbstractButton* middle = nullptr;
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == QStringLiteral("保存しない")) middle = b;
+      switch (row.act) {
+        case pressReturn: QTest::keyClick(box, Qt::Key_Return); break;
+        case pressEscape: QTest::keyClick(box, Qt::Key_Escape); break;
+        case clickMiddle: if (middle) QTest::mouseClick(middle, Qt::LeftButton); break;
+        case closeBox: box->close(); break;
+      }
+    });
+    int answer = MessageBoxChoice(main, "保存していない変更があります（シート）。保存しますか？", "確認", "保存",
+                                  "保存しない", "キャンセル", row.type);
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_EQ(text, QStringLiteral("保存していない変更があります（シート）。保存しますか？"));
+    EXPECT_EQ(title, QStringLiteral("確認"));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("キャンセル"), QStringLiteral("保存"), QStringLiteral("保存しない")}));
+    EXPECT_EQ(defaultLabel, QString::fromUtf8(row.defaultLabel));
+  }
+  EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == mainWidget.data(); }));
 }
