@@ -29,7 +29,7 @@ const MenuRow menuTable[] = {
     {"ファイル", "", rowTitle, whenAlways},
     {"開く", "Ctrl+O", idLoad, whenAlways},
     {"保存", "Ctrl+S", idSaveFile, whenAlways},
-    {"名前を付けて保存", "", idSaveAs, whenAlways},
+    {"名前を付けて保存", "Ctrl+Shift+S", idSaveAs, whenAlways},
     {"", "", rowSeparator, whenAlways},
     {"マップを開く", "", idLoad, whenMapMode},
     {"マップを保存", "", idSave, whenMapMode},

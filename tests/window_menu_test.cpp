@@ -230,7 +230,7 @@ TEST(WindowMenu, BarHoldsEveryMenuItemAndShortcut) {
             (std::vector<std::string>{"ファイル", "編集", "表示", "パレット", "アニメーション", "ヘルプ"}));
   // Each drop-down menu's items in order, "-" a separator, the shortcut after a tab.
   const std::vector<std::vector<std::string>> want = {
-      {"開く\tCtrl+O", "保存\tCtrl+S", "名前を付けて保存", "-", "マップを開く", "マップを保存", "-",
+      {"開く\tCtrl+O", "保存\tCtrl+S", "名前を付けて保存\tCtrl+Shift+S", "-", "マップを開く", "マップを保存", "-",
        "Ｃソースを書き出す", "キャラクタデータを書き出す", "-", "終了\tCtrl+Q"},
       {StepItemText("元に戻す", UndoStepName()) + "\tCtrl+Z", StepItemText("やり直し", RedoStepName()) + "\tCtrl+Y", "UNDO",
        "-", "コピー\tCtrl+C", "貼り付け\tCtrl+V", "-", "左へずらす\t←", "右へずらす\t→", "上へずらす\t↑",
@@ -291,13 +291,14 @@ TEST(WindowMenu, EachShortcutShownIsItsKey) {
   std::vector<std::pair<int, std::string>> shown;
   for (const MenuEntry& s : AllItems())
     if (!Shortcut(s.item.text).empty()) shown.push_back({s.item.id, Shortcut(s.item.text)});
-  ASSERT_EQ(shown.size(), 14u);
+  ASSERT_EQ(shown.size(), 15u);
   struct Key {
     const char* text;
     int key;
     bool ctrl;
   };
-  const Key keys[] = {{"Ctrl+O", 'O', true}, {"Ctrl+S", 'S', true}, {"Ctrl+Q", 'Q', true}, {"Ctrl+Z", 'Z', true},
+  const Key keys[] = {{"Ctrl+O", 'O', true}, {"Ctrl+S", 'S', true}, {"Ctrl+Shift+S", 'S', true},
+                      {"Ctrl+Q", 'Q', true}, {"Ctrl+Z", 'Z', true},
                       {"Ctrl+Y", 'Y', true}, {"Ctrl+C", 'C', true}, {"Ctrl+V", 'V', true}, {"←", 37, false},     {"↑", 38, false},
                       {"→", 39, false},      {"↓", 40, false},      {"I", 'I', false},    {"O", 'O', false},
                       {"M", 'M', false}};
@@ -307,7 +308,9 @@ TEST(WindowMenu, EachShortcutShownIsItsKey) {
     for (const Key& k : keys)
       if (text == k.text) key = &k;
     ASSERT_NE(key, nullptr) << "a shortcut of no key";
-    Case c = {id, 0, id == idLoad ? openSheet : id == idSaveFile ? saveBmp : answerNone, true, nullptr};
+    Case c = {id, 0, id == idLoad ? openSheet : id == idSaveFile || id == idSaveAs ? saveBmp : answerNone, true,
+              nullptr};
+    bool shift = strstr(key->text, "Shift") != nullptr;
     // やり直し has a step to do again once the edit is taken back.
     bool redo = id == idRedoStep;
     auto undoFirst = [&] {
@@ -318,7 +321,7 @@ TEST(WindowMenu, EachShortcutShownIsItsKey) {
     State before;
     State viaKey = RunCase(c, [&] {
       undoFirst();
-      key->ctrl ? HeadlessCtrlKey(key->key) : HeadlessKey(key->key);
+      shift ? HeadlessCtrlShiftKey(key->key) : key->ctrl ? HeadlessCtrlKey(key->key) : HeadlessKey(key->key);
     }, &before);
     // A greyed item (元に戻す with no step yet) is given as choosing it would give it.
     State viaMenu = RunCase(c, [&] {
