@@ -628,13 +628,9 @@ static bool RestoreCopies(const CopySet& set, const CopyInfo& info) {
     std::vector<uint8_t> data;
     bool got = ReadEntry(NameOf(set.id, copyMap), mapFileBytes, &data);
     Report r = !got ? Refused(errno == EINVAL ? faultMapTooLarge : faultOpen, errno)
-               : data.size() < mapFileBytes ? Refused(faultMapShort)
-                                            : Done();
+                    : ReadMapBytes(data.data(), data.size());
     ShowReport(r);
     if (r.result == 1) {
-      // The map file's cells row by row, as its reader takes them.
-      for (int y = 0; y < mapSide; y++)
-        for (int x = 0; x < mapSide; x++) MapCell(x, y) = data[(size_t)y * mapSide + x];
       mapRestored = 1;
       mapFileKept = info.mapPath;
       mapFileWhole = info.mapWhole;

@@ -41,6 +41,8 @@ void PlaceTile(int x, int y);
 int FillMap(int x, int y);       // -1 when the cell already holds curTile; caller clears VisitMap
 Report WriteMapFile(const char* path);  // result 1 written, 0 failed
 Report ReadMapFile(const char* path);   // result 1 read, 0 refused (map unchanged)
+// The same from a file already in memory: its first mapFileBytes are the map; shorter is refused.
+Report ReadMapBytes(const uint8_t* data, size_t size);
 const size_t mapFileBytes = 16384;      // the cells row by row, no header
 void EncodeMapFile(uint8_t* block);     // the mapFileBytes WriteMapFile writes, at block
 

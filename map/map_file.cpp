@@ -22,8 +22,12 @@ Report ReadMapFile(const char* path) {
   uint8_t block[mapFileBytes];
   size_t size = 0;
   if (ReadFilePrefix(path, sizeof block, block, &size) != 1) return Refused(faultOpen, errno);
+  return ReadMapBytes(block, size);
+}
+
+Report ReadMapBytes(const uint8_t* data, size_t size) {
   if (size < mapFileBytes) return Refused(faultMapShort);
   for (int y = 0; y < mapSide; y++)
-    for (int x = 0; x < mapSide; x++) MapCell(x, y) = block[y * mapSide + x];
+    for (int x = 0; x < mapSide; x++) MapCell(x, y) = data[y * mapSide + x];
   return Done();
 }

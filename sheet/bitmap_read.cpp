@@ -108,18 +108,22 @@ Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
   return Done();
 }
 
-Report LoadBitmapFile(const char* path, int sheetRead) {
-  uint8_t* data = nullptr;
-  size_t size = 0;
-  int got = ReadFileBlock(path, pictureFileMaxBytes, &data, &size);
+Report ReadPictureFile(const char* path, uint8_t** data, size_t* size) {
+  *data = nullptr;
+  *size = 0;
+  int got = ReadFileBlock(path, pictureFileMaxBytes, data, size);
   int cause = errno;
-  if (got == -1) {
-    return Refused(faultTooLarge);
-  }
-  if (got != 1) {
-    free(data);
-    return Refused(faultOpen, cause);
-  }
+  if (got == 1) return Done();
+  free(*data);
+  *data = nullptr;
+  return got == -1 ? Refused(faultTooLarge) : Refused(faultOpen, cause);
+}
+
+Report LoadBitmapFile(const char* path, int sheetRead) {
+  uint8_t* data;
+  size_t size;
+  Report read = ReadPictureFile(path, &data, &size);
+  if (read.result != 1) return read;
   Report result = LoadBitmapBytes(data, size, sheetRead);
   free(data);
   return result;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "state/report.h"
+
 // Largest picture file taken into memory. A sheet bitmap is at most 196662 bytes, a tool strip
 // picture of 65536 pixels not much more, and a 256 x 256 PNG of 16-bit RGBA stored without
 // compression about 526000 bytes; the margin allows for odd headers, padding and metadata chunks.
@@ -20,6 +22,11 @@ struct DecodedPicture {
   uint32_t table[16] = {};
   int form = 0;              // the form of the file (readForm... of sheet.h): whether saving gives it back
 };
+
+// A picture file taken whole into memory (at most pictureFileMaxBytes): faultNone with *data
+// (free it with free) and *size, or the refusal with nothing taken (too large, or the cause of a
+// failed open or read).
+Report ReadPictureFile(const char* path, uint8_t** data, size_t* size);
 
 // A bitmap (sheetRead as for LoadBitmapBytes) and a 256 x 256 PNG. Result faultNone with the
 // block in *out, or the fault of the refusal with nothing taken.

@@ -20,15 +20,10 @@ static int DistinctColours(const uint32_t* pixels, size_t count) {
 
 Report ReadSheetPicture(const char* path, SheetPicture* out) {
   *out = SheetPicture{};
-  uint8_t* data = nullptr;
-  size_t size = 0;
-  int got = ReadFileBlock(path, pictureFileMaxBytes, &data, &size);
-  int cause = errno;
-  if (got == -1) return Refused(faultTooLarge);
-  if (got != 1) {
-    free(data);
-    return Refused(faultOpen, cause);
-  }
+  uint8_t* data;
+  size_t size;
+  Report read = ReadPictureFile(path, &data, &size);
+  if (read.result != 1) return read;
   DecodedPicture picture;
   int fault = IsPngName(path) ? DecodePngPicture(data, size, &picture) : DecodeBitmap(data, size, 1, &picture);
   free(data);

@@ -311,15 +311,10 @@ Report LoadPngBytes(const uint8_t* data, size_t size) {
 }
 
 Report LoadPngFile(const char* path) {
-  uint8_t* data = nullptr;
-  size_t size = 0;
-  int got = ReadFileBlock(path, pictureFileMaxBytes, &data, &size);
-  int cause = errno;
-  if (got == -1) return Refused(faultTooLarge);
-  if (got != 1) {
-    free(data);
-    return Refused(faultOpen, cause);
-  }
+  uint8_t* data;
+  size_t size;
+  Report read = ReadPictureFile(path, &data, &size);
+  if (read.result != 1) return read;
   Report result = LoadPngBytes(data, size);
   free(data);
   return result;

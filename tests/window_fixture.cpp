@@ -1,11 +1,15 @@
 // Starting the editor's main window on the headless backend (see window_fixture.h).
 #include "tests/window_fixture.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "app/app.h"
+#include "app/session.h"
 #include "platform/headless/headless.h"
 #include "tests/fixtures.h"
 
@@ -33,4 +37,39 @@ void StartWindowIn(const std::string& dir) {
 void StartWindow() {
   static const std::string dir = MakeStartupDir();
   StartWindowIn(dir);
+}
+
+StateHome::StateHome() : dir(TempDir() + "/state"), recovery(dir + "/dottario") {
+  const char* p = getenv("XDG_STATE_HOME");
+  previous = p ? p : "";
+  const char* z = getenv("TZ");
+  previousZone = z ? z : "";
+  setenv("XDG_STATE_HOME", dir.c_str(), 1);
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
+StateHome::~StateHome() {
+  setenv("XDG_STATE_HOME", previous.c_str(), 1);
+  if (previousZone.empty())
+    unsetenv("TZ");
+  else
+    setenv("TZ", previousZone.c_str(), 1);
+  tzset();
+}
+
+std::string StateHome::Own(int what) const { return In(RecoveryName(what)); }
+std::string StateHome::Sheet() const { return Own(copySheet); }
+std::string StateHome::Map() const { return Own(copyMap); }
+std::string StateHome::Info() const { return Own(copyInfo); }
+
+std::vector<std::string> StateHome::Names() const {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(recovery.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }

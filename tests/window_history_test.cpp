@@ -79,18 +79,6 @@ std::string MapFile() {
   return path;
 }
 
-// The recovery folder of one test, under a state folder of its own.
-struct StateHome {
-  std::string dir = TempDir() + "/state";
-  std::string previous;
-  StateHome() {
-    const char* p = getenv("XDG_STATE_HOME");
-    previous = p ? p : "";
-    setenv("XDG_STATE_HOME", dir.c_str(), 1);
-  }
-  ~StateHome() { setenv("XDG_STATE_HOME", previous.c_str(), 1); }
-};
-
 }  // namespace
 
 // ---- every kind of step with Ctrl+Z and Ctrl+Y --------------------------------------------------

@@ -31,45 +31,6 @@ namespace {
 
 std::string Title() { return HeadlessTextOf(HeadlessMainWindow()); }
 
-// The recovery folder of one test, under a state folder of its own; the time zone UTC, so that
-// the times the questions name are known.
-struct StateHome {
-  std::string dir = TempDir() + "/state";
-  std::string recovery = dir + "/dottario";
-  std::string previous, previousZone;
-  StateHome() {
-    const char* p = getenv("XDG_STATE_HOME");
-    previous = p ? p : "";
-    const char* z = getenv("TZ");
-    previousZone = z ? z : "";
-    setenv("XDG_STATE_HOME", dir.c_str(), 1);
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~StateHome() {
-    setenv("XDG_STATE_HOME", previous.c_str(), 1);
-    if (previousZone.empty())
-      unsetenv("TZ");
-    else
-      setenv("TZ", previousZone.c_str(), 1);
-    tzset();
-  }
-  std::string In(const std::string& name) const { return recovery + "/" + name; }
-  // The running editor's own files.
-  std::string Own(int what) const { return In(RecoveryName(what)); }
-  // The names in the folder, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(recovery.c_str())) {
-      while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') names.push_back(e->d_name);
-      closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
-
 void Tick() {
   HeadlessAdvanceClock(30000);
   Dispatch();

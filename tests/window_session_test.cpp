@@ -53,23 +53,6 @@ void SaveAs(int id, const std::string& path) {
   Dispatch();
 }
 
-// The recovery folder of one test, under a state folder of its own.
-struct StateHome {
-  std::string dir = TempDir() + "/state";
-  std::string recovery = dir + "/dottario";
-  std::string previous;
-  StateHome() {
-    const char* p = getenv("XDG_STATE_HOME");
-    previous = p ? p : "";
-    setenv("XDG_STATE_HOME", dir.c_str(), 1);
-  }
-  ~StateHome() { setenv("XDG_STATE_HOME", previous.c_str(), 1); }
-  // The running editor's own copies and the file that names their files.
-  std::string Sheet() const { return recovery + "/" + RecoveryName(copySheet); }
-  std::string Map() const { return recovery + "/" + RecoveryName(copyMap); }
-  std::string Info() const { return recovery + "/" + RecoveryName(copyInfo); }
-};
-
 // The .info of a sheet saved as the 16-colour bitmap sheet and a map without a file.
 std::vector<uint8_t> InfoOf(const std::string& sheet) {
   std::vector<uint8_t> info;
