@@ -83,6 +83,16 @@ static QIcon ProgramIcon() {
   return QIcon::fromTheme(QStringLiteral(DOTTARIO_APP_ID));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer in the sanitizer builds: libdbus, which Qt loads for the desktop's services, keeps
+// its connection and type data until dbus_shutdown(), which by design only a program that owns the
+// library calls (Qt does not); those blocks are the library's own and not the editor's, so they
+// alone are not reported. Every other block must be freed by the program's end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// The suppression's own count is not worth a line on standard error at every end.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 int main(int argc, char** argv) {
   const char* file = nullptr;
   bool options = true;  // until "--"

@@ -13,6 +13,7 @@
 // Depends on the window layer's core (records, PostMessage, the menu calls), x11_confine and
 // present.cpp's ShowBackgroundOnMap.
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include <QAction>
@@ -230,9 +231,15 @@ void BackendMenuItemChanged(Menu* m, int index) { ShowItem(m->items[(size_t)inde
 
 void BackendCreateWindow(Window* w) {
   if (w->kind == kindMain) {
+    // The X11 pointer filter, installed once; its destruction at the program's end takes it out
+    // of the event dispatcher again (by then gone with the application object).
+    static std::unique_ptr<PointerFilter> pointerFilter;
     static bool filtering = false;
     if (!filtering) {
-      if (void* display = X11Display()) qApp->installNativeEventFilter(new PointerFilter(X11InputOpcode(display)));
+      if (void* display = X11Display()) {
+        pointerFilter = std::make_unique<PointerFilter>(X11InputOpcode(display));
+        qApp->installNativeEventFilter(pointerFilter.get());
+      }
       filtering = true;
     }
     auto* main = new MainWidget(w);

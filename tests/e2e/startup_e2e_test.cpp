@@ -2,7 +2,10 @@
 // and an 8-bit tool.tpt, its window shows the reduced sheet at (276, 20) and the reduced tool
 // strip at (10, 320), pixel for pixel.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -43,4 +46,34 @@ TEST(EndToEndStartup, WindowShowsTheReducedSheetAndToolStrip) {
       if (s.At(10 + x, 320 + y) != strip[y * 319 + x] && wrong++ < 10)
         ADD_FAILURE() << "tool strip pixel " << x << "," << y;
   EXPECT_EQ(wrong, 0);
+}
+
+// The program's end, by Ctrl+Q with nothing unsaved and by SIGTERM (the end of the session): the
+// process exits with status 0 and says nothing on standard error, also with LeakSanitizer on in a
+// sanitizer build (it reports on standard error and exits 1).
+TEST(EndToEndStartup, EndsWithStatusZeroAndNothingOnStandardError) {
+  const struct {
+    const char* what;
+    bool signal;
+  } ways[] = {{"Ctrl+Q", false}, {"SIGTERM", true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    std::string dir = TempDir();
+    CopyAssets(dir);
+    RunningEditor e;
+    StartEditorWith(e, dir, {"ASAN_OPTIONS=detect_leaks=1"});
+    ASSERT_FALSE(e.window.empty());
+    if (way.signal)
+      kill(e.pid, SIGTERM);
+    else
+      KeyPress(e, "ctrl+q");
+    int status = -1;
+    for (int waited = 0; waited < 20000 && waitpid(e.pid, &status, WNOHANG) == 0; waited += 50) SleepMs(50);
+    bool ended = WIFEXITED(status) || WIFSIGNALED(status);
+    if (ended) e.pid = -1;  // nothing left to stop
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<uint8_t> log = ReadBytes(dir + "/editor.log");
+    EXPECT_EQ(std::string(log.begin(), log.end()), "");
+  }
 }
