@@ -110,9 +110,6 @@ const char* RedoStepName();
 // After LOAD, a drop or a restored copy: what the read changed becomes a step of that kind (of
 // the history of the sheet, the map or both), and the panel shows its text anew.
 void RecordReadStep(int kind);
-// The drawing gesture's change so far becomes its step (at the release, and before a command
-// that comes while the button is still down).
-void RecordGestureStep();
 void SetFileDialogDefaults();          // the fixed fields of fileDialog, before every message
 // Ctrl+S and the menu's 保存: the current mode's work to the file it was last read from or saved
 // to, without a dialog (the sheet as the 16-colour bitmap or PNG its name asks for, the map as its
@@ -127,6 +124,14 @@ void SaveAsCommand();
 // message shown) or the dialog was cancelled.
 int SaveSheetWork(int dialog);
 int SaveMapWork(int dialog);
+// Before unsaved work of parts (changeSheet | changeMap of app/session.h) is lost: when any of
+// them has unsaved changes, asks "保存していない変更があります（シート）。保存しますか？" with 保存,
+// 保存しない and キャンセル. 1 to go on: nothing unsaved, 保存しない, or 保存 and every changed part
+// saved; 0 to leave everything as it was: キャンセル, Escape, the question closed, a save failed or
+// cancelled.
+int AskToSave(int parts);
+// The close request: 1 when the window may close (AskToSave of both parts).
+int ConfirmClose();
 
 extern OPENFILENAME fileDialog;        // the one dialog record shared by every file dialog
 const int pathBufSize = 4097;          // a whole Linux path and its NUL

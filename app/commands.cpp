@@ -109,6 +109,28 @@ int SaveMapWork(int dialog) {
   return 1;
 }
 
+int AskToSave(int parts) {
+  int changes = UnsavedChanges() & parts;
+  if (!changes) return 1;
+  std::string named = changes == (changeSheet | changeMap) ? "シート／マップ"
+                      : changes == changeSheet             ? "シート"
+                                                           : "マップ";
+  std::string text = "保存していない変更があります（" + named + "）。保存しますか？";
+  switch (MessageBoxChoice(hwndMain, text.c_str(), askTitle, "保存", "保存しない", "キャンセル", MB_DEFBUTTON1)) {
+    case IDYES:
+      // Each changed part to its own file (or through the dialog); a part not saved stops here.
+      if ((changes & changeSheet) && !SaveSheetWork(0)) return 0;
+      if ((changes & changeMap) && !SaveMapWork(0)) return 0;
+      return 1;
+    case IDNO:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int ConfirmClose() { return AskToSave(changeSheet | changeMap); }
+
 // SAVE: through the save dialog, the map file in map mode, in sheet mode the 16-colour bitmap or
 // PNG its name asks for. What was saved is kept, and its recovery copy goes.
 static void SaveCommand() {

@@ -15,24 +15,6 @@ enum { keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40, keyI = 73, keyM = 
 enum { keyC = 67, keyS = 83, keyV = 86, keyY = 89, keyZ = 90 };
 const int wheelNotch = 120;
 
-// The history step the gesture in progress makes, by the tool it started with.
-static int gestureKind = stepNone;
-
-static int GestureKindOf(int t) {
-  switch (t) {
-    case toolPen: return stepPen;
-    case toolLine: return stepLine;
-    case toolFilledBox:
-    case toolBoxOutline: return stepBox;
-    case toolFill: return stepFill;
-    default: return stepNone;
-  }
-}
-
-void RecordGestureStep() {
-  if (gestureKind != stepNone) RecordStep(gestureKind);
-}
-
 // Position relative to the view area's top-left corner, computed in 16 bits.
 static int AreaX(LPARAM l) { return (int16_t)(GET_X_LPARAM(l) - viewAreaX); }
 static int AreaY(LPARAM l) { return (int16_t)(GET_Y_LPARAM(l) - viewAreaY); }
@@ -85,7 +67,7 @@ static void PenStep(int dx, int dy) {
 static void StartGesture(int dx, int dy) {
   // A gesture whose release never came ends here.
   if (dragActive) RecordGestureStep();
-  gestureKind = GestureKindOf(tool);
+  BeginGestureStep(tool);
   POINT cursor;
   GetCursorPos(&cursor);
   RECT confine = {cursor.x - dx, cursor.y - dy, cursor.x - dx + viewAreaSide - 1, cursor.y - dy + viewAreaSide - 1};
@@ -176,8 +158,7 @@ void OnLButtonUp(LPARAM lParam) {
   }
   dragActive = 0;
   // The gesture's step, and the panel's text of what the gesture changed.
-  RecordGestureStep();
-  gestureKind = stepNone;
+  EndGestureStep();
   Refresh(mapMode ? refreshMapShown : refreshSheetShown);
 }
 

@@ -49,7 +49,6 @@ std::string recoveryId;
 int32_t recoveryFailureTold = 0;
 
 static const char* const appTitle = "ドッタリオ";
-static const char* const askTitle = "確認";
 
 // ---- what was kept -----------------------------------------------------------------------------
 
@@ -127,28 +126,6 @@ int SheetSavesInPlace() {
 }
 
 int MapSavesInPlace() { return !mapFileKept.empty() && mapFileWhole; }
-
-int AskToSave(int parts) {
-  int changes = UnsavedChanges() & parts;
-  if (!changes) return 1;
-  std::string named = changes == (changeSheet | changeMap) ? "シート／マップ"
-                      : changes == changeSheet             ? "シート"
-                                                           : "マップ";
-  std::string text = "保存していない変更があります（" + named + "）。保存しますか？";
-  switch (MessageBoxChoice(hwndMain, text.c_str(), askTitle, "保存", "保存しない", "キャンセル", MB_DEFBUTTON1)) {
-    case IDYES:
-      // Each changed part to its own file (or through the dialog); a part not saved stops here.
-      if ((changes & changeSheet) && !SaveSheetWork(0)) return 0;
-      if ((changes & changeMap) && !SaveMapWork(0)) return 0;
-      return 1;
-    case IDNO:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-int ConfirmClose() { return AskToSave(changeSheet | changeMap); }
 
 // ---- the recovery folder and its files ---------------------------------------------------------
 

@@ -40,13 +40,8 @@ void ShowTitle();
 int SheetSavesInPlace();
 // 1 when saving the map may go to its file without a dialog: it has one that held the map alone.
 int MapSavesInPlace();
-// Before unsaved work of parts (changeSheet | changeMap) is lost: when any of them has unsaved
-// changes, asks "保存していない変更があります（シート）。保存しますか？" with 保存, 保存しない and
-// キャンセル. 1 to go on: nothing unsaved, 保存しない, or 保存 and every changed part saved; 0 to
-// leave everything as it was: キャンセル, Escape, the question closed, a save failed or cancelled.
-int AskToSave(int parts);
-// The close request: 1 when the window may close (AskToSave of both parts).
-int ConfirmClose();
+// The title of the session's questions (the restore, and the commands' AskToSave).
+inline constexpr char askTitle[] = "確認";
 
 // ---- recovery copies ---------------------------------------------------------------------------
 

@@ -119,6 +119,12 @@ void StartHistory();
 // history it belongs to (the sheet's, the map's, or one in each); nothing when nothing differs.
 // A new step drops the steps that were taken back. 1 when a step was recorded.
 int RecordStep(int kind);
+// A drawing gesture's step: begun at the press with the tool the gesture draws with (its kind:
+// ペン, 直線, 矩形, 塗りつぶし), recorded at the release, or before a command or a new press that
+// comes while the gesture is still going (the change so far becomes its step).
+void BeginGestureStep(int tool);
+void RecordGestureStep();
+void EndGestureStep();                 // RecordGestureStep, and no gesture goes on
 // Take back the newest step in effect of a history, or do again the next one taken back. 1 when
 // a step was applied. After a step that changed the palette the current colour is selected again:
 // its row, when an entry still holds it, else the selected row's colour.

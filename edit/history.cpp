@@ -271,11 +271,36 @@ int RedoStepKind(int h) {
   return historyDone[h] < historyCount[h] ? (int)StepAt(h, historyDone[h])->kind : (int)stepNone;
 }
 
+static int gestureKind = stepNone;  // the step the drawing gesture in progress makes; stepNone: none
+
 void FreeHistory() {
   DropAll(historySheet);
   DropAll(historyMap);
   historyBytes = 0;
   historySerial = 0;
   historyStarted = 0;
+  gestureKind = stepNone;
   recordedSheetSize = 0;
+}
+
+// ---- the drawing gesture's step ------------------------------------------------------------------
+
+void BeginGestureStep(int t) {
+  switch (t) {
+    case toolPen: gestureKind = stepPen; break;
+    case toolLine: gestureKind = stepLine; break;
+    case toolFilledBox:
+    case toolBoxOutline: gestureKind = stepBox; break;
+    case toolFill: gestureKind = stepFill; break;
+    default: gestureKind = stepNone; break;
+  }
+}
+
+void RecordGestureStep() {
+  if (gestureKind != stepNone) RecordStep(gestureKind);
+}
+
+void EndGestureStep() {
+  RecordGestureStep();
+  gestureKind = stepNone;
 }
