@@ -1,7 +1,7 @@
 // What the editor gives the window layer's backend besides WinMain, for the parts of the backend
 // that speak of the editor's files and keys without including a layer of the editor: the picture
 // a file dialog previews, the names of the picture files the editor reads, and the key list of
-// the program's usage text. The editor defines the three names below (app/hooks.cpp); the
+// the program's usage text. The editor defines the three names below (app/editor_hooks.cpp); the
 // backend's entry hands them to the parts that use them.
 #pragma once
 
