@@ -146,7 +146,6 @@ HMENU CreateMainMenu();                // the main window's menu bar, from the m
 // WM_INITMENUPOPUP: the labels and states of the drop-down menu at place in the bar.
 void InitMenuPopup(HMENU popup, int place);
 int MenuCommand(int id);               // a command only the menu has: 1 handled, 0 not one of them
-int MenuShortcut(WPARAM wParam);       // a key of the menu's own commands (Ctrl+Q): 1 handled
 // The label of 元に戻す or やり直し naming its step ("元に戻す: 塗りつぶし"), the command alone
 // when there is no step.
 std::string StepItemText(const char* command, const char* step);

@@ -12,7 +12,7 @@
 #include "sheet/sheet.h"
 
 enum { keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40, keyI = 73, keyM = 77, keyO = 79 };
-enum { keyC = 67, keyS = 83, keyV = 86, keyY = 89, keyZ = 90 };
+enum { keyC = 67, keyQ = 81, keyS = 83, keyV = 86, keyY = 89, keyZ = 90 };
 const int wheelNotch = 120;
 
 // Position relative to the view area's top-left corner, computed in 16 bits.
@@ -178,7 +178,7 @@ void OnRButtonDown(LPARAM lParam) {
 
 // The usual shortcuts, each the command of its button, and the history's Ctrl+Z and Ctrl+Y
 // (Ctrl+Shift+Z as well); Ctrl+S saves to the work's own file (SaveFileCommand) and Ctrl+Shift+S
-// through the dialog. The hex panel keeps its own keys: they reach the window only while the
+// through the dialog; Ctrl+Q quits as the menu's 終了 does. The hex panel keeps its own keys: they reach the window only while the
 // panel does not have the focus.
 static int OnShortcut(int key) {
   switch (key) {
@@ -198,6 +198,7 @@ static int OnShortcut(int key) {
     case keyO: OnCommand(idLoad); return 1;
     case keyC: OnCommand(idCopy); return 1;
     case keyV: OnCommand(idPaste); return 1;
+    case keyQ: MenuCommand(idQuit); return 1;  // 終了, as the menu's item
     default: return 0;
   }
 }

@@ -179,9 +179,3 @@ int MenuCommand(int id) {
     default: return 0;
   }
 }
-
-int MenuShortcut(WPARAM wParam) {
-  const int keyQ = 81;
-  if (GetKeyState(VK_CONTROL) >= 0 || LOWORD(wParam) != keyQ) return 0;
-  return MenuCommand(idQuit);
-}

@@ -218,7 +218,7 @@ static LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       OnDropFiles((HDROP)wParam);
       return 0;
     case WM_KEYDOWN:
-      if (OnKeyDown(wParam) || MenuShortcut(wParam)) return 0;
+      if (OnKeyDown(wParam)) return 0;
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_LBUTTONDOWN:
       OnLButtonDown(lParam);
