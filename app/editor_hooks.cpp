@@ -1,12 +1,15 @@
 // What the editor gives the backend (platform/hooks.h): the file dialog's preview of a picture,
 // read by the sheet's own readers into a block of its own, so that the store stays as it is; the
-// names of the picture files LOAD reads; and the key table as the lines of the usage text.
+// names of the picture files LOAD reads; the key table as the lines of the usage text; and the
+// recovery copies made when the session ends while the loop is busy.
 #include "platform/hooks.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "app/app.h"
 #include "app/keys.h"
+#include "app/session.h"
 #include "sheet/sheet.h"
 
 // LOAD reads a name ending in .png as a PNG and any other as a bitmap; these are the names
@@ -65,4 +68,10 @@ std::string KeysUsageText() {
     text += line + "\n";
   }
   return text;
+}
+
+int KeepWorkWhileBusy() {
+  if (!hwndMain) return 0;
+  WriteRecoveryFromElsewhere();
+  return 1;
 }

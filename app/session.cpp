@@ -24,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "app/app.h"
@@ -425,7 +427,27 @@ void TidyRecovery() {
   if (!changes) RemoveEntry(RecoveryName(copyInfo));
 }
 
+// Held while the copies are written, so that the copies of a session ending while the loop is
+// busy are not written over those of the loop's own timer or end.
+static std::timed_mutex recoveryWriting;
+
+static int WriteCopies(int tell);
+
 int WriteRecovery(int tell) {
+  std::lock_guard<std::timed_mutex> writing(recoveryWriting);
+  return WriteCopies(tell);
+}
+
+int WriteRecoveryFromElsewhere() {
+  // A write of the loop's own that is under way finishes first; one that takes longer than the
+  // end of a session may wait for is left to itself.
+  if (!recoveryWriting.try_lock_for(std::chrono::milliseconds(400))) return 0;
+  int written = WriteCopies(0);
+  recoveryWriting.unlock();
+  return written;
+}
+
+static int WriteCopies(int tell) {
   int changes = UnsavedChanges();
   if (!changes) {
     RemoveRecovery();

@@ -65,6 +65,10 @@ std::string RecoveryName(int what);
 // unsaved, removes them. tell 1: a failure is told to the user, once in the program's run. 1 when
 // every copy needed is written.
 int WriteRecovery(int tell);
+// WriteRecovery(0) from a thread other than the loop's, when the session ends while the loop is
+// busy: waits a moment for a write of the loop's own that is under way, then writes the copies of
+// the sheet and map as they are. 1 when every copy needed is written.
+int WriteRecoveryFromElsewhere();
 // Removes this editor's copies.
 void RemoveRecovery();
 // Removes this editor's copies of the parts that have no unsaved changes any more.

@@ -4,11 +4,21 @@
 // with the IPAGothic 12 px font, Qt's own texts in Japanese (when the qtbase_ja translation is
 // installed), and SIGTERM and SIGHUP turned into WM_ENDSESSION on the main loop, through a socket
 // pair the signal handler writes to; with no main window the signal takes its default action.
-// Depends on the window layer's core (PlatformMainWindow, PostMessage).
+// A watcher thread makes sure the end comes within a second whatever the loop is doing: when the
+// loop has not taken the end within a moment (it is busy on a long step), the editor's
+// KeepWorkWhileBusy writes the recovery copies from that thread, the temporary files of a write
+// under way are removed, and the process ends with status 0.
+// Depends on the window layer's core (PlatformMainWindow, PostMessage), the file layer
+// (RemoveWriteLeftovers) and the editor's hooks (KeepWorkWhileBusy).
 #include <errno.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +35,8 @@
 #include <QTranslator>
 
 #include "platform/core.h"
+#include "platform/files.h"
+#include "platform/hooks.h"
 #include "platform/qt/qt_backend.h"
 
 // ---- the look ----------------------------------------------------------------------------------
@@ -76,18 +88,27 @@ void QtLoadJapanese() {
 namespace {
 
 int endSessionPipe[2] = {-1, -1};  // written by the signal handler, read on the event loop
+sem_t endSessionRaised;             // posted by the signal handler, waited for by the watcher
+std::atomic<int> endSessionSignal{0};  // the signal that ends the session
+std::atomic<int> endSessionTaken{0};   // the loop has taken the end
+// How long the loop has to take the end before the watcher keeps the work itself: short enough
+// that the copies are written and the process has ended well within a second of the signal.
+const int busyGraceMs = 300;
 
-void OnEndSessionSignal(int) {
+void OnEndSessionSignal(int signal) {
   int saved = errno;
+  endSessionSignal = signal;
   char byte = 1;
   ssize_t ignored = write(endSessionPipe[0], &byte, 1);
   (void)ignored;
+  sem_post(&endSessionRaised);
   errno = saved;
 }
 
 // The session end reaches the editor as WM_ENDSESSION once its dialogs are closed (as cancelled),
 // so that the handler runs on the main loop and not inside a dialog.
 void DeliverEndSession(int signal) {
+  endSessionTaken = 1;
   Window* main = PlatformMainWindow();
   if (!main) {
     ::signal(signal, SIG_DFL);
@@ -99,6 +120,30 @@ void DeliverEndSession(int signal) {
   PostMessage(main, WM_ENDSESSION, TRUE, 0);
 }
 
+// The watcher: after each end-of-session signal, gives the loop busyGraceMs to take it; past
+// that the loop is busy, and the work is kept from here.
+void* WatchEndSession(void*) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  for (;;) {
+    if (sem_wait(&endSessionRaised) != 0) continue;
+    for (int waited = 0; waited < busyGraceMs && !endSessionTaken; waited += 10) {
+      struct timespec step = {0, 10 * 1000 * 1000};
+      nanosleep(&step, nullptr);
+    }
+    if (endSessionTaken) continue;
+    if (KeepWorkWhileBusy()) {
+      RemoveWriteLeftovers();
+      _exit(0);
+    }
+    int signal = endSessionSignal;
+    ::signal(signal, SIG_DFL);
+    kill(getpid(), signal);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void QtCatchEndSession() {
@@ -107,8 +152,11 @@ void QtCatchEndSession() {
   auto* notifier = new QSocketNotifier(endSessionPipe[1], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char byte;
-    if (read(endSessionPipe[1], &byte, 1) == 1) DeliverEndSession(SIGTERM);
+    if (read(endSessionPipe[1], &byte, 1) == 1) DeliverEndSession(endSessionSignal ? endSessionSignal.load() : SIGTERM);
   });
+  sem_init(&endSessionRaised, 0, 0);
+  pthread_t watcher;
+  if (pthread_create(&watcher, nullptr, WatchEndSession, nullptr) == 0) pthread_detach(watcher);
   struct sigaction action = {};
   action.sa_handler = OnEndSessionSignal;
   sigemptyset(&action.sa_mask);

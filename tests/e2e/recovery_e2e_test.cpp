@@ -166,3 +166,40 @@ TEST(EndToEndRecovery, EscapeAndSigtermOnTheQuestionKeepTheCopy) {
   Shot s = WaitForShot(last, [&](const Shot& s) { return s.Get(sheetViewX + 4, sheetViewY + 6) == colour; });
   EXPECT_EQ(s.Get(sheetViewX + 4, sheetViewY + 6), colour) << "the dot is back";
 }
+
+// A session that ends while the editor is busy on a long step (busy_editor's F12 holds its loop
+// for a minute and would then end with status 3): SIGTERM and SIGHUP still end the program with
+// status 0, and the unsaved dot is in the copy the next start offers.
+TEST(EndToEndRecovery, EndWhileBusyKeepsTheCopyAndEnds) {
+  const char* busy = getenv("DOTTARIO_BUSY_BIN");
+  ASSERT_NE(busy, nullptr) << "run through scripts/test";
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    AssetRun st;
+    st.dir = TempDir();
+    CopyAssets(st.dir);
+    st.pal = ColourTable(st.dir + "/data.bmp");
+    st.sheet = DecodeImage(st.dir + "/data.bmp");
+    std::string mark = st.dir + "/busy";
+    RunningEditor e;
+    StartEditorWith(e, st.dir, {"DOTTARIO_BUSY_MARK=" + mark}, 1, {}, busy);
+    ASSERT_FALSE(e.window.empty());
+    uint32_t colour = DrawDot(e, st, 4, 6);
+    for (int waited = 0; Title(e) != "*ドッタリオ" && waited < 3000; waited += 100) SleepMs(100);
+    KeyPress(e, "F12");
+    ASSERT_TRUE(WaitForFile(mark, 0)) << "the busy step did not begin";
+    SleepMs(100);
+    kill(e.pid, signal);
+    int status = -2;
+    ASSERT_TRUE(session::WaitForExit(e.pid, 10000, &status)) << "the busy program did not end";
+    EXPECT_EQ(status, 0) << "3: the busy step ran to its end";
+    std::string folder = st.dir + "/state/dottario";
+    ASSERT_EQ(SheetCopies(folder), 1) << "no copy was written";
+    std::string copy;
+    for (const std::string& name : Names(folder))
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0) copy = folder + "/" + name;
+    Shot kept = DecodeImage(copy);
+    ASSERT_EQ(kept.width, 256);
+    EXPECT_EQ(kept.At(4, 6), colour) << "the copy holds the unsaved dot";
+  }
+}
