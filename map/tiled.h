@@ -49,7 +49,7 @@ Report WriteTiledMap(const char* mapPath, const char* tilesetRef = nullptr);
 // as it was. A refusal of a cell names the first such cell in its report (cellX, cellY).
 Report ReadTiledMap(const char* path);
 Report ReadTiledBytes(const uint8_t* data, size_t size, int kind);
-const size_t tiledFileLimit = 8 << 20;  // the largest Tiled map read
+const size_t tiledFileLimit = 4 << 20;  // the largest Tiled map read (a full map in CSV is 70 KB)
 
 // The map's writer and reader by the file's name: a Tiled map for .tmj and .tmx, else the map file.
 Report WriteMapAs(const char* path);
