@@ -9,11 +9,14 @@
 #include "edit/edit.h"
 #include "export/export.h"
 #include "map/map.h"
+#include "map/tiled.h"
 #include "sheet/sheet.h"
 
 // The sheet dialogs: the bitmap first, then PNG. The file's kind follows its extension.
 static const char sheetFilter[] = "ビットマップ(*.bmp)\0*.bmp\0PNG画像(*.png)\0*.png\0";
-static const char mapFilter[] = "マップデータ（仮）(*.map)\0*.map\0";
+// The map dialogs: the map file first, then Tiled maps. The writer and reader follow the extension.
+static const char mapFilter[] =
+    "マップデータ（仮）(*.map)\0*.map\0Tiledマップ JSON(*.tmj)\0*.tmj\0Tiledマップ XML(*.tmx)\0*.tmx\0";
 static const char cFilter[] = "Ｃソース(*.c)\0*.c\0";
 static const char datFilter[] = "キャラクタデータ(*.dat)\0*.dat\0";
 static const char openTitle[] = "開くファイル名を指定してください";
@@ -61,7 +64,7 @@ static void LoadWithRetry() {
   if (mapMode) {
     if (FileDialog(false, mapFileName, mapFilter)) {
       bool read;
-      while (!(read = ReadShown(ReadMapFile(mapFileName))))
+      while (!(read = ReadShown(ReadMapAs(mapFileName))))
         if (!FileDialog(false, mapFileName, mapFilter)) break;
       if (read) NoteMapKept(mapFileName);
     }
@@ -101,7 +104,7 @@ int SaveMapWork(int dialog) {
     if (!FileDialog(true, mapFileName, mapFilter)) return 0;
     path = mapFileName;
   }
-  Report r = WriteMapFile(path.c_str());
+  Report r = WriteMapAs(path.c_str());
   ShowReport(r);
   if (r.result != 1) return 0;
   NoteMapKept(path.c_str());

@@ -16,6 +16,7 @@
 #include "edit/edit.h"
 #include "export/export.h"
 #include "map/map.h"
+#include "map/tiled.h"
 #include "sheet/sheet.h"
 
 static const char* const mainClassName = "CWindow";
@@ -62,7 +63,7 @@ static bool StartupRead(const std::string& path, int sheetRead) {
   return r.result == 1;
 }
 
-// The file named on the command line, read as LOAD reads it: a .map file into the map, which is
+// The file named on the command line, read as LOAD reads it: a .map, .tmj or .tmx file into the map, which is
 // then shown in map mode, any other file into the sheet (a .png as a PNG picture, else a bitmap). A refusal shows the reader's message and
 // the start goes on without it; a file read is remembered for the next LOAD and SAVE, as LOAD
 // remembers it. 1 when the sheet was read, so that data.bmp is not needed.
@@ -70,8 +71,8 @@ static int OpenStartupFile() {
   if (startupFile.empty()) return 0;
   const char* path = startupFile.c_str();
   size_t n = startupFile.size();
-  bool isMap = n >= 4 && strcasecmp(path + n - 4, ".map") == 0;
-  Report r = isMap ? ReadMapFile(path) : LoadSheetFile(path);
+  bool isMap = (n >= 4 && strcasecmp(path + n - 4, ".map") == 0) || TiledMapKind(path) != tiledNone;
+  Report r = isMap ? ReadMapAs(path) : LoadSheetFile(path);
   ShowReport(r);
   if (r.result != 1) return 0;
   snprintf(isMap ? mapFileName : bmpFileName, pathBufSize, "%s", path);

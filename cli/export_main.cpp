@@ -1,6 +1,6 @@
 // dottario-export: the window's four outputs from the command line, for the build of a game.
 //
-//   dottario-export [--map FILE.map] [--index N] -o OUT [-o OUT ...] SHEET
+//   dottario-export [--map FILE.map] [--index N] [--tileset NAME] -o OUT [-o OUT ...] SHEET
 //
 // The program sets up the same state the window has after LOAD of the sheet (LoadSheetFile, then
 // the window's own selection after a read, SelectAfterSheetRead), after LOAD of the map in map mode
@@ -29,11 +29,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "export/export.h"
 #include "map/map.h"
+#include "map/tiled.h"
 #include "platform/files.h"
 #include "sheet/sheet.h"
 #include "state/report.h"
@@ -49,7 +51,7 @@ enum { exitDone = 0, exitFailed = 1, exitUsage = 2 };
 
 // ---- output kinds --------------------------------------------------------------------------------
 
-enum { outCSource, outChrData, outBitmap, outPng, outMapFile, outUnknown };
+enum { outCSource, outChrData, outBitmap, outPng, outMapFile, outTiled, outTiledPart, outUnknown };
 
 // The kind of an output, from its extension (in any letter case).
 static int OutputKind(const char* path) {
@@ -62,6 +64,7 @@ static int OutputKind(const char* path) {
   if (strcasecmp(dot, ".bmp") == 0) return outBitmap;
   if (strcasecmp(dot, ".png") == 0) return outPng;
   if (strcasecmp(dot, ".map") == 0) return outMapFile;
+  if (TiledMapKind(name) != tiledNone) return outTiled;
   return outUnknown;
 }
 
@@ -71,7 +74,7 @@ static int WriteFaultOf(int kind) { return kind == outCSource ? faultCSourceWrit
 
 static void Usage(FILE* out) {
   fprintf(out,
-          "Usage: %s [--map FILE.map] [--index N] -o OUT [-o OUT ...] SHEET\n"
+          "Usage: %s [--map FILE.map] [--index N] [--tileset NAME] -o OUT [-o OUT ...] SHEET\n"
           "\n"
           "Writes what the ドッタリオ window writes for one sheet, byte for byte. SHEET is a 24-,\n"
           "8- or 4-bit bitmap or a PNG (any colour type and depth; alpha is not used) of 256 x 256\n"
@@ -83,9 +86,14 @@ static void Usage(FILE* out) {
           "  .bmp   16-colour bitmap of the sheet\n"
           "  .png   16-colour PNG of the sheet (4-bit indexed)\n"
           "  .map   map file, 16384 bytes\n"
+          "  .tmj   Tiled map (JSON) with its tileset NAME.tsj and the sheet NAME-sheet.png beside it\n"
+          "  .tmx   Tiled map (XML) with its tileset NAME.tsx and the sheet NAME-sheet.png beside it\n"
           "\n"
           "Options:\n"
-          "  --map FILE.map  the map of the .c and .map outputs (without it every cell is 0)\n"
+          "  --map FILE.map  the map of the .c, .map, .tmj and .tmx outputs (without it every cell\n"
+          "                  is 0); a .tmj or .tmx map is read as a Tiled map\n"
+          "  --tileset NAME  the tileset of the Tiled maps, .tsj or .tsx, as a path from the map's\n"
+          "                  folder (without it the map's own name)\n"
           "  --index N       the selected palette entry, 0 to 15, written as colour 0 (without it\n"
           "                  the entry of the top-left pixel's colour, as the window selects it\n"
           "                  after LOAD)\n"
@@ -122,13 +130,17 @@ struct Output {
   std::string text;  // the bytes of a .c, .dat or .map output
   uint8_t* file;     // the bytes of a .bmp or .png output, taken with malloc
   size_t fileSize;
+  int partOf = -1;   // a Tiled map's tileset or image: the index of its map's output
+  int image = 0;     // 1 the image, 0 the tileset
 };
 
 struct Command {
   const char* sheet = nullptr;
   const char* map = nullptr;
+  const char* tileset = nullptr;  // the Tiled maps' tileset; null: named after each map
   int index = -1;  // -1: the window's choice after LOAD
   std::vector<Output> outputs;
+  std::deque<std::string> parts;  // the paths of the Tiled maps' tilesets and images
 };
 
 // A palette index written in decimal, 0 to 15.
@@ -206,7 +218,8 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
         name = "-o";
         value = a + 2;
       }
-      if (name != "--map" && name != "--index" && name != "-o") return UsageError("unknown option '" + name + "'");
+      if (name != "--map" && name != "--index" && name != "--tileset" && name != "-o")
+        return UsageError("unknown option '" + name + "'");
       if (!value) {
         if (i + 1 >= argc) return UsageError("option '" + name + "' needs a value");
         value = argv[++i];
@@ -214,6 +227,10 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
       if (name == "-o") {
         if (!*value) return UsageError("option '-o' needs a file name");
         cmd->outputs.push_back({value, OutputKind(value), "", nullptr, 0});
+      } else if (name == "--tileset") {
+        if (cmd->tileset) return UsageError("option '--tileset' given twice");
+        if (TiledTilesetKind(value) == tiledNone) return UsageError(std::string("--tileset ") + value + ": not a .tsj or .tsx name");
+        cmd->tileset = value;
       } else if (name == "--map") {
         if (cmd->map) return UsageError("option '--map' given twice");
         if (!*value) return UsageError("option '--map' needs a file name");
@@ -233,7 +250,27 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
   for (size_t k = 0; k < cmd->outputs.size(); k++) {
     const Output& o = cmd->outputs[k];
     if (o.kind == outUnknown)
-      return UsageError(std::string(o.path) + ": unknown kind of output, not .c, .dat, .bmp, .png or .map");
+      return UsageError(std::string(o.path) + ": unknown kind of output, not .c, .dat, .bmp, .png, .map, .tmj or .tmx");
+  }
+  // A Tiled map's tileset and image are outputs too.
+  for (size_t k = 0, n = cmd->outputs.size(); k < n; k++) {
+    if (cmd->outputs[k].kind != outTiled) continue;
+    TiledFiles t;
+    Report r = TiledPaths(cmd->outputs[k].path, cmd->tileset, &t);
+    if (r.result != 1) return UsageError(std::string(cmd->outputs[k].path) + ": " + ReportEnglish(r));
+    // Maps of one tileset share it and its image, each written once.
+    const std::string paths[2] = {t.tilesetPath, t.imagePath};
+    for (int image = 0; image < 2; image++) {
+      bool shared = false;
+      for (size_t j = n; j < cmd->outputs.size(); j++)
+        if (cmd->outputs[j].image == image && SameFile(cmd->outputs[j].path, paths[image].c_str())) shared = true;
+      if (shared) continue;
+      cmd->parts.push_back(paths[image]);
+      cmd->outputs.push_back({cmd->parts.back().c_str(), outTiledPart, "", nullptr, 0, (int)k, image});
+    }
+  }
+  for (size_t k = 0; k < cmd->outputs.size(); k++) {
+    const Output& o = cmd->outputs[k];
     for (size_t j = 0; j < k; j++)
       if (SameFile(cmd->outputs[j].path, o.path))
         return UsageError(std::string(o.path) + ": the same file as output " + cmd->outputs[j].path);
@@ -258,15 +295,39 @@ static Report Encode(Output* o) {
       return Done();
     case outBitmap: return EncodeBitmap16(chrSheetBlock, &o->file, &o->fileSize);
     case outPng: return EncodePng16(chrSheetBlock, &o->file, &o->fileSize);
+    case outTiledPart: return Done();  // built with its map, which comes before it
   }
   return Refused(faultWrite);
 }
 
+// A Tiled map's three files: the map into its output, the tileset and the image into the
+// outputs made for them.
+static Report EncodeTiled(std::vector<Output>& outputs, size_t k, const char* tileset) {
+  TiledFiles t;
+  Report r = EncodeTiledMap(outputs[k].path, tileset, &t);
+  if (r.result == 1) {
+    outputs[k].text = t.map;
+    for (Output& o : outputs) {
+      if (o.partOf != (int)k) continue;
+      if (!o.image) {
+        o.text = t.tileset;
+      } else {
+        o.file = t.image;
+        o.fileSize = t.imageSize;
+        t.image = nullptr;
+      }
+    }
+  }
+  free(t.image);
+  return r;
+}
+
 // Builds every output, then writes them all or nothing.
-static int WriteAll(std::vector<Output>& outputs) {
+static int WriteAll(std::vector<Output>& outputs, const char* tileset) {
   int status = exitDone;
-  for (Output& o : outputs) {
-    Report r = Encode(&o);
+  for (size_t k = 0; k < outputs.size(); k++) {
+    Output& o = outputs[k];
+    Report r = o.kind == outTiled ? EncodeTiled(outputs, k, tileset) : Encode(&o);
     if (r.result != 1) {
       FileError(o.path, r);
       status = exitFailed;
@@ -368,7 +429,7 @@ int main(int argc, char** argv) {
   SelectAfterSheetRead();
   // LOAD of the map in map mode.
   if (cmd.map) {
-    r = ReadMapFile(cmd.map);
+    r = ReadMapAs(cmd.map);
     if (r.result != 1) {
       FileError(cmd.map, r);
       return exitFailed;
@@ -377,5 +438,5 @@ int main(int argc, char** argv) {
   // A click on palette row N.
   if (cmd.index >= 0) SelectPalRow(cmd.index);
 
-  return WriteAll(cmd.outputs);
+  return WriteAll(cmd.outputs, cmd.tileset);
 }

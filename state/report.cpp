@@ -53,6 +53,26 @@ static constexpr FaultTexts faultTexts[] = {
      "PNG image data far longer than its rows need"},
     {faultWrite, "ファイル作成に失敗しました。空き容量を確認してください", "書き込みエラー", "cannot write file"},
     {faultCSourceWrite, "書き込めません", "書き込み失敗", "cannot write file"},
+    {faultTiledBroken, "ファイルが壊れています。Tiledのマップとして読めません。", "エラー", "not a readable Tiled map"},
+    {faultTiledTooDeep, "ファイルの入れ子が深すぎます。", "エラー", "nesting too deep"},
+    {faultTiledNoLayer, "タイルレイヤーがありません。", "エラー", "no tile layer"},
+    {faultTiledMapSize, "マップの大きさが128×128ではありません。", "エラー", "map is not 128 x 128 cells"},
+    {faultTiledChunkOutside, "無限マップのチャンクが128×128の範囲の外にあります。", "エラー",
+     "chunk of the infinite map outside 128 x 128 cells"},
+    {faultTiledEncoding, "このレイヤーデータの形式は読めません（CSV、base64、zlib、gzipのみ）。", "エラー",
+     "layer data format not read (CSV, base64, zlib, gzip only)"},
+    {faultTiledData, "ファイルが壊れています。レイヤーデータが不正か、数がセルの数と合いません。", "エラー",
+     "invalid layer data, or not one id per cell"},
+    {faultTiledTooMuchData, "ファイルが壊れています。圧縮されたレイヤーデータがセルに必要な量を超えて展開されます。", "エラー",
+     "compressed layer data inflates past what the cells need"},
+    {faultTiledFlipped, "セル（%d, %d）のタイルが反転または回転しています。反転・回転したタイルは読めません。", "エラー",
+     "cell (%d, %d): flipped or rotated tile"},
+    {faultTiledPastSheet, "セル（%d, %d）のタイル番号がシートの256タイルを超えています。", "エラー",
+     "cell (%d, %d): tile id past the sheet's 256 tiles"},
+    {faultTiledOtherTileset, "セル（%d, %d）のタイルが最初のタイルセットのものではありません。", "エラー",
+     "cell (%d, %d): tile not of the first tileset"},
+    {faultTiledTilesetName, "タイルセットのファイル名は .tsj か .tsx にしてください。", "エラー",
+     "tileset name is not .tsj or .tsx"},
 };
 
 static constexpr bool EveryFaultInItsRow() {
@@ -125,9 +145,17 @@ const char* ReportCauseEnglish(const Report& r) {
   return otherCauseEnglish;
 }
 
+// The fault's text with the cell it names put in.
+static std::string WithCell(const Report& r, const char* text) {
+  if (r.cellX < 0) return text;
+  char buf[512];
+  snprintf(buf, sizeof buf, text, r.cellX, r.cellY);
+  return buf;
+}
+
 const char* ReportMessage(const Report& r) {
   static std::string message;
-  message = ReportText(r);
+  message = WithCell(r, ReportText(r));
   const char* cause = ReportCause(r);
   if (*cause) message += std::string("\n原因：") + cause;
   return message.c_str();
@@ -135,7 +163,7 @@ const char* ReportMessage(const Report& r) {
 
 const char* ReportEnglish(const Report& r) {
   static std::string line;
-  line = TextsOf(r).english;
+  line = WithCell(r, TextsOf(r).english);
   const char* cause = ReportCauseEnglish(r);
   if (*cause) line += std::string(": ") + cause;
   return line.c_str();

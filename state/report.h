@@ -21,6 +21,10 @@ enum Fault {
   faultPngSignature, faultPngHeader, faultPngCrc, faultPngCut, faultPngData, faultPngTooMuchData,
   // writing
   faultWrite, faultCSourceWrite,
+  // Tiled maps (those of a cell name it: cellX, cellY)
+  faultTiledBroken, faultTiledTooDeep, faultTiledNoLayer, faultTiledMapSize, faultTiledChunkOutside,
+  faultTiledEncoding, faultTiledData, faultTiledTooMuchData, faultTiledFlipped, faultTiledPastSheet,
+  faultTiledOtherTileset, faultTiledTilesetName,
   faultCount
 };
 
@@ -29,12 +33,16 @@ struct Report {
   int fault;   // faultNone when done
   int cause;   // errno of the failure where the system gave one (or one of the causes of
                // platform/files.h the system has no errno for), else 0
+  int cellX = -1;  // the map cell a refusal names, with cellY; -1 none
+  int cellY = -1;
 };
 
 inline Report Done() { return Report{1, faultNone, 0}; }
 inline Report Refused(int fault, int cause = 0) { return Report{0, fault, cause}; }
+inline Report RefusedAt(int fault, int x, int y) { return Report{0, fault, 0, x, y}; }
 
-const char* ReportText(const Report& r);     // the fault's own text, without the cause
+// The fault's own text, without the cause (a refusal of a cell holds "%d, %d" for it).
+const char* ReportText(const Report& r);
 const char* ReportTitle(const Report& r);    // the message box title
 // The system's cause in words, Japanese and English; "" when the report carries none.
 const char* ReportCause(const Report& r);

@@ -31,7 +31,7 @@ void PaintViewBlock() {
 uint32_t Shown() { return HeadlessPixel(10 + 5, 20 + 5); }
 
 const char sheetFilter[] = "ビットマップ(*.bmp)|*.bmp|PNG画像(*.png)|*.png";
-const char mapFilter[] = "マップデータ（仮）(*.map)|*.map";
+const char mapFilter[] = "マップデータ（仮）(*.map)|*.map|Tiledマップ JSON(*.tmj)|*.tmj|Tiledマップ XML(*.tmx)|*.tmx";
 const char cFilter[] = "Ｃソース(*.c)|*.c";
 const char datFilter[] = "キャラクタデータ(*.dat)|*.dat";
 

@@ -1,10 +1,11 @@
 // The file named on the command line, opened at start through the headless backend: a bitmap as
-// the sheet in place of data.bmp, a .map file as the map (shown in map mode), and a file that
+// the sheet in place of data.bmp, a .map file or a Tiled map as the map (shown in map mode), and a file that
 // cannot be read shown with LOAD's message box while the start goes on with data.bmp.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -111,6 +112,29 @@ TEST(WindowStartupFile, MapFilesOpenAsTheMapInMapMode) {
     EXPECT_EQ(SheetFromTop(), dataSheet);  // the sheet is still the starting one
     EXPECT_STREQ(mapFileName, path.c_str());
     EXPECT_EQ(bmpFileName[0], 0);
+    EXPECT_EQ(UnsavedChanges(), 0);
+  }
+}
+
+TEST(WindowStartupFile, TiledMapsOpenAsTheMapInMapMode) {
+  std::string dir = MakeStartupDir(), other = TempDir();
+  std::string csv;
+  for (int i = 0; i < 16384; i++) csv += (i ? "," : "") + std::to_string(i % 128 == 5 ? 17 : 1);  // x 5: Tiled's 16, tile 1
+  const std::string files[2][2] = {
+      {"level.tmx", "<map width=\"128\" height=\"128\"><tileset firstgid=\"1\"/><layer><data encoding=\"csv\">" + csv +
+                        "</data></layer></map>"},
+      {"LEVEL.TMJ", "{\"width\":128,\"height\":128,\"tilesets\":[{\"firstgid\":1}],\"layers\":[{\"type\":\"tilelayer\",\"data\":[" +
+                        csv + "]}]}"}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f[0]);
+    std::string path = other + "/" + f[0];
+    WriteBytes(path, std::vector<uint8_t>(f[1].begin(), f[1].end()));
+    StartWithFile(dir, path);
+    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+    EXPECT_EQ(mapMode, 1);
+    for (int y = 0; y < 128; y++)
+      for (int x = 0; x < 128; x++) ASSERT_EQ(MapCell(x, y), x == 5 ? 1 : 0) << x << "," << y;
+    EXPECT_STREQ(mapFileName, path.c_str());
     EXPECT_EQ(UnsavedChanges(), 0);
   }
 }
