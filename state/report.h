@@ -21,6 +21,10 @@ enum Fault {
   faultPngSignature, faultPngHeader, faultPngCrc, faultPngCut, faultPngData, faultPngTooMuchData,
   // writing
   faultWrite, faultCSourceWrite,
+  // palette files
+  faultPaletteKind, faultJascHeader, faultGimpHeader, faultPaletteCount, faultPaletteDecimalLine,
+  faultPaletteHexLine, faultPaintNetLine, faultActSize, faultActCount, faultPaletteEmpty,
+  faultPaletteOverSixteen,
   faultCount
 };
 
