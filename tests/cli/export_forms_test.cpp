@@ -128,7 +128,7 @@ TEST(ExportForms, NamedAndTypedSourcesDifferFromTheWindowsOnlyInNamesTypesAndDec
 }
 
 TEST(ExportForms, TwoSheetsSourcesCompileAndLinkTogetherAsC11AndCxx17) {
-  if (Shell("command -v gcc && command -v g++ >/dev/null").status != 0) GTEST_SKIP() << "gcc and g++ are not installed";
+  ASSERT_EQ(Shell("command -v gcc && command -v g++").status, 0) << "gcc and g++ are needed (scripts/bootstrap installs them)";
   std::string dir = TempDir();
   WriteBytes(dir + "/hero.bmp", SheetA());
   WriteBytes(dir + "/hero.map", SomeMap(1));
