@@ -319,10 +319,42 @@ TEST(ExportForms, RefusalsOfTheNewOptionsWriteNothing) {
   }
 }
 
-TEST(ExportForms, HelpNamesEveryFormAndOption) {
+// --help, the manual page and the README's synopsis and option list name every option and
+// every kind of output.
+TEST(ExportForms, HelpManualAndReadmeNameEveryFormAndOption) {
   Ran help = Export({"--help"});
   ASSERT_EQ(help.status, 0);
-  for (const char* word : {"--map", "--palette", "--index", "--name", "--c-types", "--depfile", "-o OUT", "--help",
-                           "--version", ".c ", ".h ", ".dat", ".bmp", ".png", ".map", ".pal", ".gpl", ".txt", ".act", ".hex"})
-    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  std::string source = __FILE__;
+  std::string root = source.substr(0, source.rfind("/tests/cli/"));
+  std::string manual = Text(root + "/desktop/dottario-export.1.in"), readme = Text(root + "/README.md");
+  ASSERT_FALSE(manual.empty());
+  ASSERT_FALSE(readme.empty());
+  // The manual page writes a hyphen as \-.
+  auto roff = [](std::string s) {
+    std::string out;
+    for (char c : s) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  for (const char* option : {"--map", "--palette", "--index", "--name", "--c-types", "--depfile", "-o", "--help", "--version"}) {
+    SCOPED_TRACE(option);
+    EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << "help";
+    // Its paragraph under OPTIONS: ".TP", then ".BI \-\-map " FILE.map"" or ".B \-\-help".
+    bool inManual = manual.find("\n.TP\n.BI " + roff(option) + " ") != std::string::npos ||
+                    manual.find("\n.TP\n.B " + roff(option) + "\n") != std::string::npos;
+    EXPECT_TRUE(inManual) << "manual";
+    EXPECT_NE(readme.find(std::string("`") + option), std::string::npos) << "README";
+  }
+  std::string synopsis = "[--map FILE.map] [--palette FILE] [--index N] [--name NAME] [--c-types]";
+  EXPECT_NE(help.out.find(synopsis), std::string::npos);
+  EXPECT_NE(readme.find("dottario-export " + synopsis), std::string::npos);
+  for (const char* kind : {".c", ".h", ".dat", ".bmp", ".png", ".map", ".pal", ".gpl", ".txt", ".act", ".hex"}) {
+    SCOPED_TRACE(kind);
+    EXPECT_NE(help.out.find(std::string("  ") + kind + " "), std::string::npos) << "help";
+    // An output kind's paragraph begins ".I .c", or in a list ".IR .pal \", \" .gpl".
+    bool inManual = manual.find(std::string("\n.TP\n.I ") + kind + "\n") != std::string::npos ||
+                    manual.find(std::string("\n.TP\n.IR ") + kind + " ") != std::string::npos ||
+                    manual.find(std::string("\", \" ") + kind) != std::string::npos;
+    EXPECT_TRUE(inManual) << "manual";
+    EXPECT_NE(readme.find(std::string("`") + kind + "`"), std::string::npos) << "README";
+  }
 }
