@@ -358,3 +358,43 @@ TEST(ExportForms, HelpManualAndReadmeNameEveryFormAndOption) {
     EXPECT_NE(readme.find(std::string("`") + kind + "`"), std::string::npos) << "README";
   }
 }
+
+// Palette files ImageMagick writes: a hex list through its format escapes, and an Adobe colour
+// table as the raw RGB bytes of a 256 x 1 picture (256 triples, the 768-byte form). Both read to
+// the levels of the colours given to ImageMagick.
+TEST(ExportForms, PalettesWrittenByImageMagickReadToTheirLevels) {
+  ASSERT_EQ(Shell("command -v convert").status, 0) << "ImageMagick is needed (scripts/bootstrap installs it)";
+  std::string dir = TempDir();
+  WriteBytes(dir + "/a.bmp", SheetA());
+  std::vector<uint32_t> colours;
+  std::string xc, format;
+  for (int k = 0; k < 16; k++) {
+    uint32_t c = (uint32_t)(0x12AB9F * (k + 1) + 0x0F0F0F * (uint32_t)k) & 0xFFFFFF;
+    colours.push_back(c);
+    char one[32];
+    snprintf(one, sizeof one, " xc:'#%06X'", c);
+    xc += one;
+    snprintf(one, sizeof one, "%%[hex:p{%d,0}]\\n", k);
+    format += one;
+  }
+  ASSERT_EQ(Shell("convert" + xc + " +append " + dir + "/pal.png").status, 0);
+  Ran hex = Shell("convert " + dir + "/pal.png -depth 8 -format '" + format + "' info:" + dir + "/im.hex");
+  ASSERT_EQ(hex.status, 0) << hex.err;
+  Ran act = Shell("convert " + dir + "/pal.png -background black -extent 256x1 -depth 8 rgb:" + dir + "/im.act");
+  ASSERT_EQ(act.status, 0) << act.err;
+  ASSERT_EQ(ReadBytes(dir + "/im.act").size(), 768u);
+  std::string want;
+  for (uint32_t c : colours) {
+    char line[8];
+    snprintf(line, sizeof line, "%02x%02x%02x\n", (c >> 20 & 0xF) * 17, (c >> 12 & 0xF) * 17, (c >> 4 & 0xF) * 17);
+    want += line;
+  }
+  for (const char* name : {"im.hex", "im.act"}) {
+    SCOPED_TRACE(name);
+    Ran r = Export({"--palette", dir + "/" + name, "-o", dir + "/back.hex", dir + "/a.bmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The colour table of 256 says it holds more than sixteen.
+    EXPECT_EQ(r.err, std::string(name) == "im.act" ? "dottario-export: " + dir + "/im.act: 256 colours, the first 16 used\n" : "");
+    EXPECT_EQ(Text(dir + "/back.hex"), want);
+  }
+}
