@@ -123,7 +123,7 @@ Report DecodeJasc(const uint8_t* data, size_t size, PaletteColours* out) {
   Line l;
   if (!NextLine(&lines, &l) || !Equals(Trimmed(l), "JASC-PAL") || !NextLine(&lines, &l) || !Equals(Trimmed(l), "0100"))
     return RefusedAt(out, faultJascHeader, lines.number ? lines.number : 1);
-  if (!NextLine(&lines, &l)) return RefusedAt(out, faultPaletteCount, 3);
+  if (!NextLine(&lines, &l)) return Refused(faultPaletteCount);  // no count line at all
   Line countText = Trimmed(l);
   int count = 0;
   for (size_t i = 0; i < countText.size; i++) {

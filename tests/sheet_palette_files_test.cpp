@@ -207,7 +207,7 @@ TEST(PaletteFiles, HostileFilesAreRefusedWithTheirFaultAndLine) {
   } cases[] = {
       {"empty JASC", paletteFileJasc, {}, faultJascHeader, 1},
       {"JASC of another version", paletteFileJasc, Of("JASC-PAL\r\n0200\r\n1\r\n0 0 0\r\n"), faultJascHeader, 2},
-      {"JASC count missing", paletteFileJasc, Of("JASC-PAL\r\n0100\r\n"), faultPaletteCount, 3},
+      {"JASC count missing", paletteFileJasc, Of("JASC-PAL\r\n0100\r\n"), faultPaletteCount, 0},
       {"JASC count not a number", paletteFileJasc, Of("JASC-PAL\r\n0100\r\nx\r\n0 0 0\r\n"), faultPaletteCount, 3},
       {"JASC count huge", paletteFileJasc, Of("JASC-PAL\r\n0100\r\n99999999999\r\n0 0 0\r\n"), faultPaletteCount, 3},
       {"JASC count above its lines", paletteFileJasc, Of("JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n1 1 1\r\n"), faultPaletteCount, 3},
