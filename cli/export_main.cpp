@@ -1,13 +1,16 @@
-// dottario-export: the window's four outputs from the command line, for the build of a game.
+// dottario-export: the window's outputs from the command line, for the build of a game: the
+// sheet, map, C source, character data and palette files; beside them the C source's named and
+// typed form, its header, and a make rule of the files read.
 //
 //   dottario-export [--map FILE.map] [--palette FILE] [--index N] [--name NAME] [--c-types]
 //                   [--depfile FILE] -o OUT [-o OUT ...] SHEET
 //
 // The program sets up the same state the window has after LOAD of the sheet (LoadSheetFile, then
 // the window's own selection after a read, SelectAfterSheetRead), after LOAD of the map in map mode
-// (ReadMapFile) and after a click on palette row N (SelectPalRow), and builds every output with
-// the very encoders of the writers of the window's SAVE, cｿｰｽ and データ commands. It links only
-// the layers below the window.
+// (ReadMapFile), after パレットを読み込む (ReadPaletteFile, ApplyPaletteColours) and after a click
+// on palette row N (SelectPalRow), and builds every output with the very encoders of the writers
+// of the window's SAVE, cｿｰｽ, データ and パレットを書き出す commands. It links only the layers
+// below the window.
 //
 // All or nothing: the outputs, all built in memory first, are written by the file layer in one
 // call (WriteFilesTogether): each one whole to a temporary file beside the file it replaces (a
@@ -319,15 +322,7 @@ static Report Encode(Output* o, const CSourceForm& form) {
   switch (o->kind) {
     case outCSource: EncodeCSourceForm(form, &o->text); return Done();
     case outHeader: EncodeCHeader(form, o->path, &o->text); return Done();
-    case outPalette: {
-      const char* slash = strrchr(o->path, '/');
-      std::string name = slash ? slash + 1 : o->path;
-      name.resize(name.rfind('.'));  // the extension told the kind, so there is a dot
-      for (char& c : name)
-        if ((unsigned char)c < 0x20 || c == 0x7F) c = ' ';
-      EncodePaletteFile(PaletteFileKind(o->path), name.c_str(), &o->text);
-      return Done();
-    }
+    case outPalette: EncodePaletteFile(PaletteFileKind(o->path), PaletteNameOf(o->path).c_str(), &o->text); return Done();
     case outChrData:
       o->text.resize(chrDataSize);
       EncodeChrData((uint8_t*)o->text.data());

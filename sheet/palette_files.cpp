@@ -226,9 +226,10 @@ void Append(std::string* out, const char* format, int a, int b, int c, int d = 0
   *out += text;
 }
 
-// The file's name without its folder and its extension: what a GIMP palette is called. Control
-// characters, which would break the line, become spaces.
-std::string PaletteName(const char* path) {
+}  // namespace
+
+// Control characters, which would break the Name: line, become spaces.
+std::string PaletteNameOf(const char* path) {
   const char* slash = strrchr(path, '/');
   std::string name = slash ? slash + 1 : path;
   size_t dot = name.rfind('.');
@@ -237,8 +238,6 @@ std::string PaletteName(const char* path) {
     if ((unsigned char)c < 0x20 || c == 0x7F) c = ' ';
   return name.empty() ? "dottario" : name;
 }
-
-}  // namespace
 
 int PaletteFileKind(const char* path) {
   const char* slash = strrchr(path, '/');
@@ -331,6 +330,6 @@ Report WritePaletteFile(const char* path) {
   int kind = PaletteFileKind(path);
   if (kind == paletteFileNone) return Refused(faultPaletteKind);
   std::string text;
-  EncodePaletteFile(kind, PaletteName(path).c_str(), &text);
+  EncodePaletteFile(kind, PaletteNameOf(path).c_str(), &text);
   return WriteOutput(path, text.data(), text.size(), faultWrite);
 }

@@ -54,6 +54,9 @@ void ApplyPaletteColours(const PaletteColours& colours);
 // The sixteen entries of Pal, in their order, as a file of the kind given. name is what a GIMP
 // palette calls itself (its Name: line); the other kinds hold no name.
 void EncodePaletteFile(int kind, const char* name, std::string* out);
+// What a palette file at path calls itself: the file's name without its folder and extension,
+// control characters as spaces ("dottario" for an empty name).
+std::string PaletteNameOf(const char* path);
 // Writes the palette to path in the kind of its extension, named after the file. Result 1
 // written, 0 failed (an unknown extension, or the write: the report says why).
 Report WritePaletteFile(const char* path);
