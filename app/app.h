@@ -34,6 +34,7 @@ enum {
   idTrackbar = 0, idHexPanel = 255,
   idSaveFile = 40, idSaveAs = 41, idUndoStep = 42, idRedoStep = 43,
   idQuit = 44, idKeyHelp = 45, idAbout = 46,
+  idPaletteRead = 47, idPaletteWrite = 48,
 };
 
 // ---- start-up and loop -------------------------------------------------------------------------
@@ -145,6 +146,10 @@ extern char datFileName[pathBufSize];  // character data save
 HMENU CreateMainMenu();                // the main window's menu bar, from the menu table
 // WM_INITMENUPOPUP: the labels and states of the drop-down menu at place in the bar.
 void InitMenuPopup(HMENU popup, int place);
+// パレットを読み込む and パレットを書き出す (app/palette_commands.cpp): 1 handled, 0 not one of them.
+int PaletteFileCommand(int id);
+// The open (save 0) or save dialog with the path buffer and the filter given; TRUE when chosen.
+BOOL FileDialog(bool save, char* path, const char* filter);
 int MenuCommand(int id);               // a command only the menu has: 1 handled, 0 not one of them
 // The label of 元に戻す or やり直し naming its step ("元に戻す: 塗りつぶし"), the command alone
 // when there is no step.

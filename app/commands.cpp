@@ -42,7 +42,7 @@ static const char* DefaultExtension(const char* filter) {
   return dot ? dot + 1 : "";
 }
 
-static BOOL FileDialog(bool save, char* path, const char* filter) {
+BOOL FileDialog(bool save, char* path, const char* filter) {
   fileDialog.lpstrFile = path;
   fileDialog.lpstrFilter = filter;
   fileDialog.lpstrDefExt = DefaultExtension(filter);

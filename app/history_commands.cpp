@@ -20,6 +20,7 @@ static const char* StepName(int kind) {
     case stepLoad: return "読み込み";
     case stepRestore: return "復元";
     case stepUndoButton: return "UNDO";
+    case stepPaletteFile: return "パレットの読み込み";
     default: return "";
   }
 }

@@ -63,6 +63,9 @@ const MenuRow menuTable[] = {
     {"マップモード", "M", idMap, whenAlways},
 
     {"パレット", "", rowTitle, whenAlways},
+    {"パレットを読み込む", "", idPaletteRead, whenAlways},
+    {"パレットを書き出す", "", idPaletteWrite, whenAlways},
+    {"", "", rowSeparator, whenAlways},
     {"0番の色と交換", "", idPalSwap0 + 0, whenAlways},
     {"1番の色と交換", "", idPalSwap0 + 1, whenAlways},
     {"2番の色と交換", "", idPalSwap0 + 2, whenAlways},
@@ -176,6 +179,6 @@ int MenuCommand(int id) {
     case idQuit: PostMessage(hwndMain, WM_CLOSE, 0, 0); return 1;  // as the window's close button
     case idKeyHelp: ShowKeyHelp(); return 1;
     case idAbout: ShowVersion(); return 1;
-    default: return 0;
+    default: return PaletteFileCommand(id);
   }
 }

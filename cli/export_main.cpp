@@ -1,12 +1,16 @@
-// dottario-export: the window's four outputs from the command line, for the build of a game.
+// dottario-export: the window's outputs from the command line, for the build of a game: the
+// sheet, map, C source, character data and palette files; beside them the C source's named and
+// typed form, its header, and a make rule of the files read.
 //
-//   dottario-export [--map FILE.map] [--index N] [--tileset NAME] -o OUT [-o OUT ...] SHEET
+//   dottario-export [--map FILE.map] [--palette FILE] [--index N] [--tileset NAME] [--name NAME]
+//                   [--c-types] [--depfile FILE] -o OUT [-o OUT ...] SHEET
 //
 // The program sets up the same state the window has after LOAD of the sheet (LoadSheetFile, then
 // the window's own selection after a read, SelectAfterSheetRead), after LOAD of the map in map mode
-// (ReadMapFile) and after a click on palette row N (SelectPalRow), and builds every output with
-// the very encoders of the writers of the window's SAVE, cｿｰｽ and データ commands. It links only
-// the layers below the window.
+// (ReadMapFile), after パレットを読み込む (ReadPaletteFile, ApplyPaletteColours) and after a click
+// on palette row N (SelectPalRow), and builds every output with the very encoders of the writers
+// of the window's SAVE, cｿｰｽ, データ and パレットを書き出す commands. It links only the layers
+// below the window.
 //
 // All or nothing: the outputs, all built in memory first, are written by the file layer in one
 // call (WriteFilesTogether): each one whole to a temporary file beside the file it replaces (a
@@ -37,6 +41,7 @@
 #include "map/map.h"
 #include "map/tiled.h"
 #include "platform/files.h"
+#include "sheet/palette_files.h"
 #include "sheet/sheet.h"
 #include "state/report.h"
 #include "state/state.h"
@@ -51,7 +56,7 @@ enum { exitDone = 0, exitFailed = 1, exitUsage = 2 };
 
 // ---- output kinds --------------------------------------------------------------------------------
 
-enum { outCSource, outChrData, outBitmap, outPng, outMapFile, outTiled, outTiledPart, outUnknown };
+enum { outCSource, outChrData, outBitmap, outPng, outMapFile, outTiled, outTiledPart, outHeader, outPalette, outUnknown };
 
 // The kind of an output, from its extension (in any letter case).
 static int OutputKind(const char* path) {
@@ -65,6 +70,8 @@ static int OutputKind(const char* path) {
   if (strcasecmp(dot, ".png") == 0) return outPng;
   if (strcasecmp(dot, ".map") == 0) return outMapFile;
   if (TiledMapKind(name) != tiledNone) return outTiled;
+  if (strcasecmp(dot, ".h") == 0) return outHeader;
+  if (PaletteFileKind(path) != paletteFileNone) return outPalette;
   return outUnknown;
 }
 
@@ -74,7 +81,8 @@ static int WriteFaultOf(int kind) { return kind == outCSource ? faultCSourceWrit
 
 static void Usage(FILE* out) {
   fprintf(out,
-          "Usage: %s [--map FILE.map] [--index N] [--tileset NAME] -o OUT [-o OUT ...] SHEET\n"
+          "Usage: %s [--map FILE.map] [--palette FILE] [--index N] [--tileset NAME] [--name NAME]\n"
+          "                       [--c-types] [--depfile FILE] -o OUT [-o OUT ...] SHEET\n"
           "\n"
           "Writes what the ドッタリオ window writes for one sheet, byte for byte. SHEET is a 24-,\n"
           "8- or 4-bit bitmap or a PNG (any colour type and depth; alpha is not used) of 256 x 256\n"
@@ -88,6 +96,10 @@ static void Usage(FILE* out) {
           "  .map   map file, 16384 bytes\n"
           "  .tmj   Tiled map (JSON) with its tileset NAME.tsj and the sheet NAME-sheet.png beside it\n"
           "  .tmx   Tiled map (XML) with its tileset NAME.tsx and the sheet NAME-sheet.png beside it\n"
+          "  .h     C header: include guard and extern declarations of the .c output's arrays\n"
+          "  .pal   JASC-PAL palette     .gpl   GIMP palette     .txt   Paint.NET palette\n"
+          "  .act   Adobe colour table   .hex   hex list, one RRGGBB a line\n"
+          "         (the sixteen entries in order, each 4-bit level written as level x 17)\n"
           "\n"
           "Options:\n"
           "  --map FILE.map  the map of the .c, .map, .tmj and .tmx outputs (without it every cell\n"
@@ -97,6 +109,15 @@ static void Usage(FILE* out) {
           "  --index N       the selected palette entry, 0 to 15, written as colour 0 (without it\n"
           "                  the entry of the top-left pixel's colour, as the window selects it\n"
           "                  after LOAD)\n"
+          "  --palette FILE  a palette file (.pal .gpl .txt .act .hex) read after the sheet: its\n"
+          "                  colours replace entries 0 to 15 in order (8-bit channels keep their\n"
+          "                  high 4 bits; a file of more than 16 colours gives the first 16 and\n"
+          "                  says so on standard error, of fewer the other entries stay), and\n"
+          "                  every pixel keeps its palette index\n"
+          "  --name NAME     the C arrays named NAME_chr, NAME_pal, NAME_map (NAME a C identifier)\n"
+          "  --c-types       the C arrays typed const unsigned char, const unsigned short, const\n"
+          "                  unsigned char (the same values), compiling warning-free as C and C++\n"
+          "  --depfile FILE  also write a make rule: every output depends on the files read\n"
           "  -o OUT          an output file; repeat for more\n"
           "  --help          this text\n"
           "  --version       the version\n"
@@ -106,9 +127,11 @@ static void Usage(FILE* out) {
           "Exit status: 0 written, 1 an input could not be read or an output not written,\n"
           "2 a usage error.\n"
           "\n"
-          "Example:\n"
-          "  %s --map art/field.map -o gen/chr.c -o gen/chr.dat art/sheet.bmp\n",
-          program, program);
+          "Examples:\n"
+          "  %s --map art/field.map -o gen/chr.c -o gen/chr.dat art/sheet.bmp\n"
+          "  %s --name hero --c-types --depfile gen/hero.d -o gen/hero.c -o gen/hero.h art/hero.png\n"
+          "  %s --palette art/dawn.gpl -o gen/dawn.bmp -o gen/dawn.act art/hero.bmp\n",
+          program, program, program, program);
 }
 
 static int UsageError(const std::string& text) {
@@ -138,10 +161,27 @@ struct Command {
   const char* sheet = nullptr;
   const char* map = nullptr;
   const char* tileset = nullptr;  // the Tiled maps' tileset; null: named after each map
+  const char* palette = nullptr;
+  const char* depfile = nullptr;
   int index = -1;  // -1: the window's choice after LOAD
+  CSourceForm form;
+  bool named = false;
   std::vector<Output> outputs;
   std::deque<std::string> parts;  // the paths of the Tiled maps' tilesets and images
 };
+
+// A path as make reads it in a rule: spaces, tabs and # behind a backslash, $ doubled. A path
+// that no rule can name (a line end or a colon in it) gives "".
+static std::string MakePath(const char* path) {
+  std::string out;
+  for (const char* p = path; *p; p++) {
+    if (*p == '\n' || *p == '\r' || *p == ':') return "";
+    if (*p == ' ' || *p == '\t' || *p == '#') out += '\\';
+    if (*p == '$') out += '$';
+    out += *p;
+  }
+  return out;
+}
 
 // A palette index written in decimal, 0 to 15.
 static int ParseIndex(const char* text) {
@@ -205,6 +245,11 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
         printf("%s %s\n", program, DOTTARIO_VERSION);
         return exitDone;
       }
+      if (strcmp(a, "--c-types") == 0) {
+        if (cmd->form.typed) return UsageError("option '--c-types' given twice");
+        cmd->form.typed = 1;
+        continue;
+      }
       // An option with its value, as "--map F", "--map=F", "-o F" or "-oF".
       const char* value = nullptr;
       std::string name = a;
@@ -218,7 +263,8 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
         name = "-o";
         value = a + 2;
       }
-      if (name != "--map" && name != "--index" && name != "--tileset" && name != "-o")
+      if (name != "--map" && name != "--index" && name != "--tileset" && name != "-o" && name != "--palette" &&
+          name != "--name" && name != "--depfile")
         return UsageError("unknown option '" + name + "'");
       if (!value) {
         if (i + 1 >= argc) return UsageError("option '" + name + "' needs a value");
@@ -231,6 +277,20 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
         if (cmd->tileset) return UsageError("option '--tileset' given twice");
         if (TiledTilesetKind(value) == tiledNone) return UsageError(std::string("--tileset ") + value + ": not a .tsj or .tsx name");
         cmd->tileset = value;
+      } else if (name == "--palette" || name == "--depfile") {
+        const char** slot = name == "--palette" ? &cmd->palette : &cmd->depfile;
+        if (*slot) return UsageError("option '" + name + "' given twice");
+        if (!*value) return UsageError("option '" + name + "' needs a file name");
+        *slot = value;
+        if (name == "--palette" && PaletteFileKind(value) == paletteFileNone)
+          return UsageError(std::string(value) + ": unknown kind of palette file, not .pal, .gpl, .txt, .act or .hex");
+      } else if (name == "--name") {
+        if (cmd->named) return UsageError("option '--name' given twice");
+        if (!IsCSourceName(value))
+          return UsageError(std::string("--name ") + value +
+                            ": not a C identifier (letters, digits and _, not a digit first, not __ or _ and a capital first)");
+        cmd->named = true;
+        cmd->form.name = value;
       } else if (name == "--map") {
         if (cmd->map) return UsageError("option '--map' given twice");
         if (!*value) return UsageError("option '--map' needs a file name");
@@ -250,7 +310,8 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
   for (size_t k = 0; k < cmd->outputs.size(); k++) {
     const Output& o = cmd->outputs[k];
     if (o.kind == outUnknown)
-      return UsageError(std::string(o.path) + ": unknown kind of output, not .c, .dat, .bmp, .png, .map, .tmj or .tmx");
+      return UsageError(std::string(o.path) + ": unknown kind of output, not .c, .h, .dat, .bmp, .png, .map, .tmj, .tmx, .pal, .gpl, .txt,"
+                        " .act or .hex");
   }
   // A Tiled map's tileset and image are outputs too.
   for (size_t k = 0, n = cmd->outputs.size(); k < n; k++) {
@@ -274,6 +335,17 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
     for (size_t j = 0; j < k; j++)
       if (SameFile(cmd->outputs[j].path, o.path))
         return UsageError(std::string(o.path) + ": the same file as output " + cmd->outputs[j].path);
+    if (cmd->depfile && SameFile(cmd->depfile, o.path))
+      return UsageError(std::string(cmd->depfile) + ": the same file as output " + o.path);
+  }
+  if (cmd->depfile) {
+    std::vector<const char*> named = {cmd->sheet};
+    if (cmd->map) named.push_back(cmd->map);
+    if (cmd->palette) named.push_back(cmd->palette);
+    for (const Output& o : cmd->outputs) named.push_back(o.path);
+    for (const char* path : named)
+      if (MakePath(path).empty())
+        return UsageError(std::string(path) + ": a name with a colon or a line end cannot stand in the make rule of --depfile");
   }
   return -1;
 }
@@ -282,9 +354,11 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
 
 // Builds one output's bytes in memory with the encoder of the window's writer of its kind, with
 // the state it has now.
-static Report Encode(Output* o) {
+static Report Encode(Output* o, const CSourceForm& form) {
   switch (o->kind) {
-    case outCSource: EncodeCSource(&o->text); return Done();
+    case outCSource: EncodeCSourceForm(form, &o->text); return Done();
+    case outHeader: EncodeCHeader(form, o->path, &o->text); return Done();
+    case outPalette: EncodePaletteFile(PaletteFileKind(o->path), PaletteNameOf(o->path).c_str(), &o->text); return Done();
     case outChrData:
       o->text.resize(chrDataSize);
       EncodeChrData((uint8_t*)o->text.data());
@@ -322,12 +396,25 @@ static Report EncodeTiled(std::vector<Output>& outputs, size_t k, const char* ti
   return r;
 }
 
-// Builds every output, then writes them all or nothing.
-static int WriteAll(std::vector<Output>& outputs, const char* tileset) {
+// The make rule of --depfile: every output, then every file read.
+static std::string DepfileRule(const Command& cmd) {
+  std::string rule;
+  for (const Output& o : cmd.outputs) rule += (rule.empty() ? "" : " ") + MakePath(o.path);
+  rule += ": " + MakePath(cmd.sheet);
+  if (cmd.map) rule += " " + MakePath(cmd.map);
+  if (cmd.palette) rule += " " + MakePath(cmd.palette);
+  return rule + "\n";
+}
+
+// Builds every output, then writes them all or nothing (the make rule of --depfile with them).
+static int WriteAll(const Command& cmd) {
+  std::vector<Output> outputs = cmd.outputs;
+  if (cmd.depfile) outputs.push_back({cmd.depfile, outUnknown, DepfileRule(cmd), nullptr, 0});
   int status = exitDone;
   for (size_t k = 0; k < outputs.size(); k++) {
     Output& o = outputs[k];
-    Report r = o.kind == outTiled ? EncodeTiled(outputs, k, tileset) : Encode(&o);
+    if (o.kind == outUnknown) continue;  // the make rule, made above
+    Report r = o.kind == outTiled ? EncodeTiled(outputs, k, cmd.tileset) : Encode(&o, cmd.form);
     if (r.result != 1) {
       FileError(o.path, r);
       status = exitFailed;
@@ -435,8 +522,23 @@ int main(int argc, char** argv) {
       return exitFailed;
     }
   }
+  // A palette read in the window after the sheet: パレットを読み込む.
+  if (cmd.palette) {
+    PaletteColours colours;
+    r = ReadPaletteFile(cmd.palette, &colours);
+    if (r.result != 1) {
+      if (colours.line)
+        fprintf(stderr, "%s: %s: line %d: %s\n", program, cmd.palette, colours.line, ReportEnglish(r));
+      else
+        FileError(cmd.palette, r);
+      return exitFailed;
+    }
+    ApplyPaletteColours(colours);
+    if (colours.total > 16)
+      fprintf(stderr, "%s: %s: %d colours, the first 16 used\n", program, cmd.palette, colours.total);
+  }
   // A click on palette row N.
   if (cmd.index >= 0) SelectPalRow(cmd.index);
 
-  return WriteAll(cmd.outputs, cmd.tileset);
+  return WriteAll(cmd);
 }

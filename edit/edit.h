@@ -84,7 +84,7 @@ enum { historySheet = 0, historyMap = 1 };
 // What a step was, for its name in the window.
 enum {
   stepNone = 0, stepPen, stepLine, stepBox, stepFill, stepPaste, stepShift, stepMirror,
-  stepPalette, stepPalSwap, stepLoad, stepRestore, stepUndoButton, stepKindCount,
+  stepPalette, stepPalSwap, stepLoad, stepRestore, stepUndoButton, stepPaletteFile, stepKindCount,
 };
 
 const int historyStepRoom = 4096;              // steps each history holds at most

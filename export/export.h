@@ -39,4 +39,23 @@ const int chrDataSize = 16384;  // 128 tiles of 128 bytes
 void EncodeCSource(std::string* text);
 void EncodeChrData(uint8_t* block);
 
+// ---- C source for a game's build ---------------------------------------------------------------
+// The command line's forms of the C source. The window's form (no name, no types) is the file
+// EncodeCSource builds. A name gives the arrays NAME_chr, NAME_pal and NAME_map, so that the C
+// sources of several sheets link into one program; typed gives them const unsigned char, const
+// unsigned short and const unsigned char (the same values), declared first with external C
+// linkage, so that the file compiles warning-free as C and as C++.
+struct CSourceForm {
+  std::string name;  // "" for the window's array names
+  int typed = 0;     // 1: const unsigned types
+};
+// 1 when name makes C identifiers NAME_chr ...: letters, digits and underscores, not beginning
+// with a digit nor with an underscore and an upper-case letter or a second underscore (names the
+// compiler keeps for itself), at most 200 characters.
+int IsCSourceName(const std::string& name);
+void EncodeCSourceForm(const CSourceForm& form, std::string* text);
+// The header of that C source: an include guard made from guardFrom (the header's file name)
+// and the extern declarations of the three arrays with their sizes.
+void EncodeCHeader(const CSourceForm& form, const char* guardFrom, std::string* text);
+
 void ResetExportState();                // the text buffer emptied

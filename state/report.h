@@ -25,6 +25,10 @@ enum Fault {
   faultTiledBroken, faultTiledTooDeep, faultTiledNoLayer, faultTiledMapSize, faultTiledChunkOutside,
   faultTiledEncoding, faultTiledData, faultTiledTooMuchData, faultTiledFlipped, faultTiledPastSheet,
   faultTiledOtherTileset, faultTiledTilesetName,
+  // palette files
+  faultPaletteKind, faultJascHeader, faultGimpHeader, faultPaletteCount, faultPaletteDecimalLine,
+  faultPaletteHexLine, faultPaintNetLine, faultActSize, faultActCount, faultPaletteEmpty,
+  faultPaletteOverSixteen,
   faultCount
 };
 

@@ -71,6 +71,13 @@ std::string SheetFile() {
   return path;
 }
 
+// A hex list palette of three colours, none of them the start-up palette's first three.
+std::string PaletteFile() {
+  std::string path = TempDir() + "/dawn.hex";
+  WriteBytes(path, {'1', '2', '3', '4', '5', '6', '\n', 'f', 'e', 'd', 'c', 'b', 'a', '\n', '0', '8', '8', '0', '0', '8', '\n'});
+  return path;
+}
+
 std::string MapFile() {
   std::vector<uint8_t> bytes(16384);
   for (int i = 0; i < 16384; i++) bytes[i] = (uint8_t)(i % 11);
@@ -107,6 +114,10 @@ TEST(WindowHistory, EveryKindOfStepTakenBackAndDoneAgainWithItsName) {
       {"exchange", 0, [] {}, [] { HeadlessClick(idPalSwap0 + (curIndex == 6 ? 7 : 6)); }, "パレット交換", false},
       {"load", 0, [] { HeadlessQueueDialogAnswer(SheetFile()); }, [] { HeadlessQueueQuestionChoice(1); HeadlessClick(idLoad); }, "読み込み", false},
       {"drop", 0, [] {}, [] { HeadlessQueueQuestionChoice(1); HeadlessDrop({SheetFile()}); }, "読み込み", false},
+      {"palette file", 0, [] { HeadlessQueueDialogAnswer(PaletteFile()); },
+       [] { HeadlessChooseMenuItem(idPaletteRead); }, "パレットの読み込み", false},
+      {"palette file in map mode", 1, [] { HeadlessQueueDialogAnswer(PaletteFile()); },
+       [] { HeadlessChooseMenuItem(idPaletteRead); }, "パレットの読み込み", true},
       {"UNDO button", 0, [] { InkOtherThan(4, 4); Gesture(toolLine, 4, 4, 14, 9); }, [] { HeadlessClick(idUndo); }, "UNDO",
        false},
       {"map pen", 1, [] { curTile = 21; }, [] { Gesture(toolPen, 1, 1, 9, 4); }, "ペン", false},

@@ -236,7 +236,7 @@ TEST(WindowMenu, BarHoldsEveryMenuItemAndShortcut) {
        "-", "コピー\tCtrl+C", "貼り付け\tCtrl+V", "-", "左へずらす\t←", "右へずらす\t→", "上へずらす\t↑",
        "下へずらす\t↓", "上下反転", "左右反転"},
       {"拡大\tI", "縮小\tO", "グリッド", "シート表示の切り替え", "-", "マップモード\tM"},
-      {"0番の色と交換", "1番の色と交換", "2番の色と交換", "3番の色と交換", "4番の色と交換", "5番の色と交換",
+      {"パレットを読み込む", "パレットを書き出す", "-", "0番の色と交換", "1番の色と交換", "2番の色と交換", "3番の色と交換", "4番の色と交換", "5番の色と交換",
        "6番の色と交換", "7番の色と交換", "8番の色と交換", "9番の色と交換", "10番の色と交換", "11番の色と交換",
        "12番の色と交換", "13番の色と交換", "14番の色と交換", "15番の色と交換"},
       {"再生／停止", "コマを追加", "コマをすべて消去"},
@@ -264,7 +264,7 @@ TEST(WindowMenu, EveryButtonsCommandIsAnItemAlsoTheOnesTheFirstWidthHides) {
   for (const ControlPlace& c : buttonsAfterSwap) buttons.push_back(c.id);
   ASSERT_EQ(buttons.size(), 37u);
   for (int id : buttons) EXPECT_EQ(ids.count(id), 1u) << "button id " << id;
-  for (int id : {idSaveFile, idSaveAs, idUndoStep, idRedoStep, idQuit, idKeyHelp, idAbout})
+  for (int id : {idSaveFile, idSaveAs, idUndoStep, idRedoStep, idQuit, idKeyHelp, idAbout, idPaletteRead, idPaletteWrite})
     EXPECT_EQ(ids.count(id), 1u) << "menu id " << id;
 }
 

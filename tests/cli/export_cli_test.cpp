@@ -470,8 +470,9 @@ TEST(ExportCli, HelpAndVersionPrintOnStandardOutput) {
   Ran help = Export({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("Usage: dottario-export [--map FILE.map] [--index N] [--tileset NAME] -o OUT [-o OUT ...] SHEET\n", 0), 0u);
-  EXPECT_NE(help.out.find("\nExample:\n  dottario-export "), std::string::npos);
+  EXPECT_EQ(help.out.rfind("Usage: dottario-export [--map FILE.map] [--palette FILE] [--index N] [--tileset NAME] [--name NAME]\n"
+                           "                       [--c-types] [--depfile FILE] -o OUT [-o OUT ...] SHEET\n", 0), 0u);
+  EXPECT_NE(help.out.find("\nExamples:\n  dottario-export "), std::string::npos);
   // --help is taken where it stands, before what follows is looked at.
   Ran helpLater = Export({"-o", "x.png", "--help", "--frob"});
   EXPECT_EQ(helpLater.status, 0);
@@ -623,9 +624,9 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
       {{"--map", at("good.map"), "--map", at("good.map"), "-o", at("keep.c"), at("good.bmp")}, 2,
        "option '--map' given twice" + usage},
       {{"-o", at("keep.c"), "-o", at("sheet.gif"), at("good.bmp")}, 2,
-       at("sheet.gif") + ": unknown kind of output, not .c, .dat, .bmp, .png, .map, .tmj or .tmx" + usage},
+       at("sheet.gif") + ": unknown kind of output, not .c, .h, .dat, .bmp, .png, .map, .tmj, .tmx, .pal, .gpl, .txt, .act or .hex" + usage},
       {{"-o", at("keep.c"), "-o", at("noext"), at("good.bmp")}, 2,
-       at("noext") + ": unknown kind of output, not .c, .dat, .bmp, .png, .map, .tmj or .tmx" + usage},
+       at("noext") + ": unknown kind of output, not .c, .h, .dat, .bmp, .png, .map, .tmj, .tmx, .pal, .gpl, .txt, .act or .hex" + usage},
       {{"-o", at("keep.c"), "-o", dir + "/./keep.c", at("good.bmp")}, 2,
        dir + "/./keep.c: the same file as output " + at("keep.c") + usage},
       {{"-o", at("new.c"), "-o", dir + "/../" + std::filesystem::path(dir).filename().string() + "/new.c", at("good.bmp")}, 2,

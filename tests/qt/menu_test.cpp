@@ -298,7 +298,8 @@ TEST(QtEditorMenu, EditorWindowHasItsMenusAndItsClientAreaShowsTheFramebuffer) {
   };
   const Row rows[] = {{0, 0, "開く\tCtrl+O"}, {0, 1, "保存\tCtrl+S"}, {0, 10, "終了\tCtrl+Q"},
                       {1, 2, "UNDO"},        {2, 0, "拡大\tI"},      {2, 5, "マップモード\tM"},
-                      {3, 15, "15番の色と交換"}, {5, 0, "キー操作"}};
+                      {3, 0, "パレットを読み込む"}, {3, 1, "パレットを書き出す"}, {3, 18, "15番の色と交換"},
+                      {5, 0, "キー操作"}};
   for (const Row& row : rows) {
     QList<QAction*> items = qbar->actions()[row.menu]->menu()->actions();
     ASSERT_GT(items.size(), row.item);
