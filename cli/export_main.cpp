@@ -2,7 +2,7 @@
 //
 //   dottario-export [--map FILE.map] [--index N] -o OUT [-o OUT ...] SHEET
 //
-// The program sets up the same state the window has after LOAD of the sheet (LoadSheetFile, then
+// The program sets up the same state the window has after LOAD of the sheet (LoadSheetOrExport, then
 // the window's own selection after a read, SelectAfterSheetRead), after LOAD of the map in map mode
 // (ReadMapFile) and after a click on palette row N (SelectPalRow), and builds every output with
 // the very encoders of the writers of the window's SAVE, cｿｰｽ and データ commands. It links only
@@ -360,7 +360,7 @@ int main(int argc, char** argv) {
 
   TakeHeapAtOnce(cmd.sheet);
   // LOAD of the sheet, and the selection the window makes right after it.
-  Report r = LoadSheetFile(cmd.sheet);
+  Report r = LoadSheetOrExport(cmd.sheet);
   if (r.result != 1) {
     FileError(cmd.sheet, r);
     return exitFailed;

@@ -21,6 +21,13 @@ enum Fault {
   faultPngSignature, faultPngHeader, faultPngCrc, faultPngCut, faultPngData, faultPngTooMuchData,
   // writing
   faultWrite, faultCSourceWrite,
+  // the C source and character data read back
+  faultCSourceForm, faultChrDataSize,
+  // picture files of formats the editor does not read, known by their first bytes
+  faultFormatJpeg, faultFormatWebp, faultFormatTiff, faultFormatQoi, faultFormatIco, faultFormatAseprite,
+  faultFormatUnknown,
+  // GIF
+  faultGifData, faultGifNoImage, faultGifFrameOutside,
   faultCount
 };
 
@@ -29,20 +36,30 @@ struct Report {
   int fault;   // faultNone when done
   int cause;   // errno of the failure where the system gave one (or one of the causes of
                // platform/files.h the system has no errno for), else 0
+  // A text reader's refusal: the line (from 1) where the file leaves its form, and what was
+  // expected there, in Japanese and in English (texts of the reader's own, never freed).
+  int line = 0;
+  const char* expected = nullptr;
+  const char* expectedEnglish = nullptr;
 };
 
 inline Report Done() { return Report{1, faultNone, 0}; }
 inline Report Refused(int fault, int cause = 0) { return Report{0, fault, cause}; }
+inline Report RefusedAtLine(int fault, int line, const char* expected, const char* expectedEnglish) {
+  return Report{0, fault, 0, line, expected, expectedEnglish};
+}
 
 const char* ReportText(const Report& r);     // the fault's own text, without the cause
 const char* ReportTitle(const Report& r);    // the message box title
 // The system's cause in words, Japanese and English; "" when the report carries none.
 const char* ReportCause(const Report& r);
 const char* ReportCauseEnglish(const Report& r);
-// The message box text as the window shows it: the fault's text, then a line naming the cause.
+// The message box text as the window shows it: the fault's text, then a line naming the cause,
+// or for a text reader's refusal the line of the file and what was expected there.
 // Kept in a buffer of its own, valid until the next call.
 const char* ReportMessage(const Report& r);
-// The reason in English for the command line, with the cause after a colon. Kept in a buffer of
+// The reason in English for the command line, with the cause after a colon (or the line and what
+// was expected). Kept in a buffer of
 // its own, valid until the next call.
 const char* ReportEnglish(const Report& r);
 
