@@ -1,9 +1,8 @@
 // LOAD's choice of a picture reader: by the file's first bytes where they name a format (PNG,
-// GIF, and the formats the editor does not read, which are refused by name), else by the name
-// (".png"), else the bitmap reader, which takes a bitmap whatever its first two bytes say. A file
-// that is neither a bitmap nor a format known by its signature is refused as of unknown format,
-// never with a text of a damaged bitmap.
-#include <cctype>
+// GIF, a bitmap's "BM" under any name but ".png", and the formats the editor does not read, which
+// are refused by name), else by the name (".png"), else the bitmap reader, which takes a bitmap
+// whatever its first two bytes say. A file that is neither a bitmap nor a format known by its
+// signature is refused as of unknown format, never with a text of a damaged bitmap.
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +34,8 @@ static bool IsGif(const uint8_t* data, size_t size) {
 int DecodeSheetPicture(const uint8_t* data, size_t size, const char* path, DecodedPicture* out) {
   if (Starts(data, size, "\x89PNG", 4)) return DecodePngPicture(data, size, out);
   if (IsGif(data, size)) return DecodeGifPicture(data, size, out);
+  // A bitmap's own signature first: its size field could read as another format's mark.
+  if (Starts(data, size, "BM", 2) && !IsPngName(path)) return DecodeBitmap(data, size, 1, out);
   if (int foreign = ForeignFormatFault(data, size)) return foreign;
   if (IsPngName(path)) return DecodePngPicture(data, size, out);
   int fault = DecodeBitmap(data, size, 1, out);
