@@ -65,8 +65,8 @@ int WrittenIndex(const IndexLookup& t, uint32_t colour);
 
 // The form of the file the sheet block was last read from, which tells whether the 16-colour
 // writer of its kind would give that file back: the same pixels at the same palette indices,
-// written the same way. Set by the bitmap and PNG readers on every accepted read; a blank sheet
-// and the program's load have none.
+// written the same way. Set by every sheet reader on every accepted read (a GIF, a C source and
+// character data are always readFormOther); a blank sheet and the program's load have none.
 enum {
   readFormNone = 0,   // no file: nothing read yet, or a blank sheet
   readFormBitmap16,   // a bitmap as SaveBitmap16 writes it: 4 bits, the 40-byte information
