@@ -22,7 +22,7 @@ typedef std::vector<uint8_t> Bytes;
 
 // A GIF as giflib writes it: a screen of screenW x screenH with a global colour map of pal, then
 // one picture (or two) of frameW x frameH at (left, top) whose index at (x, y) is index(x, y).
-struct GifSpec {
+struct GifPlan {
   int screenW = 256, screenH = 256;
   int left = 0, top = 0, frameW = 256, frameH = 256;
   std::vector<uint32_t> pal;
@@ -46,7 +46,7 @@ ColorMapObject* MapOf(const std::vector<uint32_t>& pal) {
   return GifMakeMapObject((int)colours.size(), colours.data());
 }
 
-Bytes MakeGif(const GifSpec& s) {
+Bytes MakeGif(const GifPlan& s) {
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, PutBytes, &error);
@@ -113,7 +113,7 @@ TEST(SheetGif, ReadsAsThePngOfTheSameIndicesAndColours) {
   for (int colours : {2, 16, 256})
     for (bool interlaced : {false, true}) {
       SCOPED_TRACE(std::to_string(colours) + " colours" + (interlaced ? ", interlaced" : ""));
-      GifSpec s;
+      GifPlan s;
       s.pal = Colours(colours);
       s.index = [colours](int x, int y) { return (x * 3 + y * 5 + x * y / 7) % colours; };
       s.interlaced = interlaced;
@@ -139,14 +139,14 @@ TEST(SheetGif, TheFirstPictureWithItsTransparentIndexBackgroundAndColourMap) {
   std::vector<uint32_t> pal = Colours(4);
   struct Case {
     const char* name;
-    std::function<void(GifSpec*)> change;
+    std::function<void(GifPlan*)> change;
     std::function<uint32_t(int x, int y)> want;
   } cases[] = {
-      {"a transparent index keeps its colour", [](GifSpec* s) { s->transparent = 1; },
+      {"a transparent index keeps its colour", [](GifPlan* s) { s->transparent = 1; },
        [&](int x, int) { return pal[x % 4]; }},
-      {"a second picture is not read", [](GifSpec* s) { s->secondFrame = true; },
+      {"a second picture is not read", [](GifPlan* s) { s->secondFrame = true; },
        [&](int x, int) { return pal[x % 4]; }},
-      {"a picture smaller than the screen: the rest is the background", [](GifSpec* s) {
+      {"a picture smaller than the screen: the rest is the background", [](GifPlan* s) {
          s->left = 16;
          s->top = 32;
          s->frameW = 100;
@@ -154,12 +154,12 @@ TEST(SheetGif, TheFirstPictureWithItsTransparentIndexBackgroundAndColourMap) {
          s->background = 3;
        },
        [&](int x, int y) { return x >= 16 && x < 116 && y >= 32 && y < 82 ? pal[(x - 16) % 4] : pal[3]; }},
-      {"the picture's own colour map comes first", [](GifSpec* s) { s->localPal = {0x111111, 0x222222, 0x333333, 0x444444}; },
+      {"the picture's own colour map comes first", [](GifPlan* s) { s->localPal = {0x111111, 0x222222, 0x333333, 0x444444}; },
        [](int x, int) { return 0x111111u * (uint32_t)(x % 4 + 1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GifSpec s;
+    GifPlan s;
     s.pal = pal;
     s.index = [](int x, int) { return x % 4; };
     c.change(&s);
@@ -206,8 +206,8 @@ TEST(SheetGif, GifsOfImageMagickReadAsThePngTheyWereMadeFrom) {
 
 TEST(SheetGif, HostileAndBrokenGifsAreRefusedAndLeaveTheStore) {
   ResetEditorState();
-  auto spec = [](std::function<void(GifSpec*)> change) {
-    GifSpec s;
+  auto plan = [](std::function<void(GifPlan*)> change) {
+    GifPlan s;
     s.pal = Colours(4);
     s.index = [](int x, int y) { return (x + y) % 4; };
     change(&s);
@@ -216,7 +216,7 @@ TEST(SheetGif, HostileAndBrokenGifsAreRefusedAndLeaveTheStore) {
   const char* size = "画像サイズは256*256しか利用できません。";
   const char* broken = "ファイルが壊れています。GIFのデータが不正です。";
   const char* outside = "ファイルが壊れています。GIFの画像が画面の外にはみ出しています。";
-  Bytes good = MakeGif(spec([](GifSpec*) {}));
+  Bytes good = MakeGif(plan([](GifPlan*) {}));
   // A screen of 65535 x 65535 whose one picture claims all of it, in a few bytes: refused by
   // the screen's size before anything is taken for its pixels.
   Bytes bomb = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
@@ -233,11 +233,11 @@ TEST(SheetGif, HostileAndBrokenGifsAreRefusedAndLeaveTheStore) {
     int fault;
     const char* message;
   } cases[] = {
-      {"another size", MakeGif(spec([](GifSpec* s) { s->screenW = s->frameW = 16; s->screenH = s->frameH = 16; })),
+      {"another size", MakeGif(plan([](GifPlan* s) { s->screenW = s->frameW = 16; s->screenH = s->frameH = 16; })),
        faultSheetSize, size},
       {"a screen of 65535 x 65535", bomb, faultSheetSize, size},
       {"a picture larger than its screen", wide, faultGifFrameOutside, outside},
-      {"a picture past the screen's edge", MakeGif(spec([](GifSpec* s) { s->screenW = 256; s->frameW = 100; s->left = 200; })),
+      {"a picture past the screen's edge", MakeGif(plan([](GifPlan* s) { s->screenW = 256; s->frameW = 100; s->left = 200; })),
        faultGifFrameOutside, outside},
       {"no picture", noPicture, faultGifNoImage, "GIFに画像がありません。"},
       {"no colour map", noMap, faultGifData, broken},
