@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,4 +148,22 @@ TEST(WindowReadBack, RefusalsShowTheirTextAndKeepTheWork) {
     EXPECT_EQ(std::vector<uint32_t>(Pal, Pal + 16), pal);
     EXPECT_EQ(std::vector<uint8_t>(map_data, map_data + 16384), map);
   }
+}
+
+// LOAD of a GIF in the window: the sheet and palette of the PNG it was made from.
+TEST(WindowReadBack, LoadOfAGif) {
+  if (system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  std::string dir = TempDir();
+  std::vector<uint32_t> pal = {0x000000, 0xFFFFFF, 0xE02040, 0x20C060};
+  WriteBytes(dir + "/in.png", MakePng(3, 2, 256, 256, [](int x, int y, int) { return (uint32_t)((x / 8 + y / 16) % 4); }, pal));
+  ASSERT_EQ(0, system(("convert '" + dir + "/in.png' -interlace GIF '" + dir + "/in.gif'").c_str()));
+  ResetEditorState();
+  MakeSheet(0);
+  ASSERT_EQ(1, Shown(LoadSheetFile((dir + "/in.png").c_str())));
+  std::vector<uint32_t> want = SheetFromTop();
+
+  StartWindow();
+  Command(idLoad, dir + "/in.gif");
+  EXPECT_TRUE(HeadlessMessageBoxes().empty());
+  EXPECT_EQ(SheetFromTop(), want);
 }
