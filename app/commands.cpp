@@ -14,6 +14,10 @@
 
 // The sheet dialogs: the bitmap first, then PNG. The file's kind follows its extension.
 static const char sheetFilter[] = "ビットマップ(*.bmp)\0*.bmp\0PNG画像(*.png)\0*.png\0";
+// LOAD of a sheet also takes a GIF, and reads back the C source and the character data.
+static const char sheetLoadFilter[] =
+    "ビットマップ(*.bmp)\0*.bmp\0PNG画像(*.png)\0*.png\0GIF画像(*.gif)\0*.gif\0Ｃソース(*.c)\0*.c\0"
+    "キャラクタデータ(*.dat)\0*.dat\0";
 // The map dialogs: the map file first, then Tiled maps. The writer and reader follow the extension.
 static const char mapFilter[] =
     "マップデータ（仮）(*.map)\0*.map\0Tiledマップ JSON(*.tmj)\0*.tmj\0Tiledマップ XML(*.tmx)\0*.tmx\0";
@@ -72,10 +76,14 @@ static void LoadWithRetry() {
     Refresh(refreshPaint);
     return;
   }
-  if (FileDialog(false, bmpFileName, sheetFilter)) {
-    bool read;
-    while (!(read = ReadShown(LoadSheetFile(bmpFileName))))
-      if (!FileDialog(false, bmpFileName, sheetFilter)) break;
+  if (FileDialog(false, bmpFileName, sheetLoadFilter)) {
+    bool read = false;
+    for (;;) {
+      // A C source brings a map too: its unsaved changes are asked about before it is replaced.
+      if (IsCSourceFile(bmpFileName) && !AskToSave(changeMap)) break;
+      if ((read = ReadShown(LoadSheetOrExport(bmpFileName)))) break;
+      if (!FileDialog(false, bmpFileName, sheetLoadFilter)) break;
+    }
     if (read) NoteSheetKept(bmpFileName, sheetReadForm);
     SelectAfterSheetRead();
   }

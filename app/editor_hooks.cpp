@@ -12,9 +12,9 @@
 #include "app/session.h"
 #include "sheet/sheet.h"
 
-// LOAD reads a name ending in .png as a PNG and any other as a bitmap; these are the names
-// bitmaps go by (.dib and .rle are the same format under other names).
-const char picturePatterns[] = "*.bmp;*.dib;*.rle;*.png";
+// The names of the pictures LOAD reads: bitmaps (.dib and .rle are the same format under other
+// names), PNG and GIF. LOAD knows a picture by its first bytes, and a .png name as a PNG.
+const char picturePatterns[] = "*.bmp;*.dib;*.rle;*.png;*.gif";
 
 void PreviewPicture(const char* path, PicturePreview* out) {
   *out = PicturePreview{};

@@ -63,8 +63,9 @@ static bool StartupRead(const std::string& path, int sheetRead) {
   return r.result == 1;
 }
 
-// The file named on the command line, read as LOAD reads it: a .map, .tmj or .tmx file into the map, which is
-// then shown in map mode, any other file into the sheet (a .png as a PNG picture, else a bitmap). A refusal shows the reader's message and
+// The file named on the command line, read as LOAD reads it: a .map, .tmj or .tmx file into the
+// map, which is then shown in map mode, any other file into the sheet as LOAD reads it (a picture,
+// a C source with its map, character data). A refusal shows the reader's message and
 // the start goes on without it; a file read is remembered for the next LOAD and SAVE, as LOAD
 // remembers it. 1 when the sheet was read, so that data.bmp is not needed.
 static int OpenStartupFile() {
@@ -72,7 +73,7 @@ static int OpenStartupFile() {
   const char* path = startupFile.c_str();
   size_t n = startupFile.size();
   bool isMap = (n >= 4 && strcasecmp(path + n - 4, ".map") == 0) || TiledMapKind(path) != tiledNone;
-  Report r = isMap ? ReadMapAs(path) : LoadSheetFile(path);
+  Report r = isMap ? ReadMapAs(path) : LoadSheetOrExport(path);
   ShowReport(r);
   if (r.result != 1) return 0;
   snprintf(isMap ? mapFileName : bmpFileName, pathBufSize, "%s", path);
@@ -169,16 +170,17 @@ static void OnHScroll() {
 }
 
 static void OnDropFiles(HDROP drop) {
-  // Only the first file counts; its path is taken whole, however long. A bitmap or a PNG, by
-  // its extension. Unsaved changes of the sheet are asked about first; キャンセル drops nothing.
+  // Only the first file counts; its path is taken whole, however long. It is read as
+  // LOAD reads it (a C source brings its map too). Unsaved changes of what it replaces are asked
+  // about first; キャンセル drops nothing.
   UINT length = DragQueryFile(drop, 0, nullptr, 0);
   dropPath.assign(length, '\0');
   DragQueryFile(drop, 0, dropPath.data(), length + 1);
-  if (!AskToSave(changeSheet)) {
+  if (!AskToSave(changeSheet | (IsCSourceFile(dropPath.c_str()) ? changeMap : 0))) {
     DragFinish(drop);
     return;
   }
-  Report r = LoadSheetFile(dropPath.c_str());
+  Report r = LoadSheetOrExport(dropPath.c_str());
   ShowReport(r);
   if (r.result == 1) NoteSheetKept(dropPath.c_str(), sheetReadForm);
   SelectAfterSheetRead();

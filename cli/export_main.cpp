@@ -5,7 +5,7 @@
 //   dottario-export [--map FILE.map] [--palette FILE] [--index N] [--tileset NAME] [--name NAME]
 //                   [--c-types] [--depfile FILE] -o OUT [-o OUT ...] SHEET
 //
-// The program sets up the same state the window has after LOAD of the sheet (LoadSheetFile, then
+// The program sets up the same state the window has after LOAD of the sheet (LoadSheetOrExport, then
 // the window's own selection after a read, SelectAfterSheetRead), after LOAD of the map in map mode
 // (ReadMapFile), after パレットを読み込む (ReadPaletteFile, ApplyPaletteColours) and after a click
 // on palette row N (SelectPalRow), and builds every output with the very encoders of the writers
@@ -84,15 +84,17 @@ static void Usage(FILE* out) {
           "Usage: %s [--map FILE.map] [--palette FILE] [--index N] [--tileset NAME] [--name NAME]\n"
           "                       [--c-types] [--depfile FILE] -o OUT [-o OUT ...] SHEET\n"
           "\n"
-          "Writes what the ドッタリオ window writes for one sheet, byte for byte. SHEET is a 24-,\n"
-          "8- or 4-bit bitmap or a PNG (any colour type and depth; alpha is not used) of 256 x 256\n"
-          "pixels, told apart by its extension .png and read as LOAD reads it (pictures of more\n"
-          "than 4 bits per pixel are reduced to their 16 most frequent colours). The kind of each\n"
-          "output follows its extension:\n"
+          "Writes what the ドッタリオ window writes for one sheet, byte for byte. SHEET is read as\n"
+          "LOAD reads it: a 24-, 8- or 4-bit bitmap, a PNG (any colour type and depth; alpha is not\n"
+          "used) or a GIF (its first picture) of 256 x 256 pixels, known by its first bytes\n"
+          "(pictures of more than 16 colours are reduced to their 16 most frequent colours); or a\n"
+          ".c C source as the editor writes it (tiles 0-127, Pal and map_data), or .dat character\n"
+          "data (tiles 0-127, with the default palette); the right half is then entry 0. The kind\n"
+          "of each output follows its extension:\n"
           "  .c     C source: cChrBg (tiles 0-127), Pal, map_data\n"
           "  .dat   character data, tiles 0-127, 16384 bytes\n"
           "  .bmp   16-colour bitmap of the sheet\n"
-          "  .png   16-colour PNG of the sheet (4-bit indexed)\n"
+          "  .png   16-colour PNG of the sheet (4-bit indexed, each level as level x 17)\n"
           "  .map   map file, 16384 bytes\n"
           "  .tmj   Tiled map (JSON) with its tileset NAME.tsj and the sheet NAME-sheet.png beside it\n"
           "  .tmx   Tiled map (XML) with its tileset NAME.tsx and the sheet NAME-sheet.png beside it\n"
@@ -508,7 +510,7 @@ int main(int argc, char** argv) {
 
   TakeHeapAtOnce(cmd.sheet);
   // LOAD of the sheet, and the selection the window makes right after it.
-  Report r = LoadSheetFile(cmd.sheet);
+  Report r = LoadSheetOrExport(cmd.sheet);
   if (r.result != 1) {
     FileError(cmd.sheet, r);
     return exitFailed;

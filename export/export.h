@@ -58,4 +58,18 @@ void EncodeCSourceForm(const CSourceForm& form, std::string* text);
 // and the extern declarations of the three arrays with their sizes.
 void EncodeCHeader(const CSourceForm& form, const char* guardFrom, std::string* text);
 
+// ---- reading them back --------------------------------------------------------------------------
+// LOAD of a file the editor wrote (readback.cpp). A C source in EncodeCSource's form (whitespace,
+// comments and line ends aside) gives the left half of the sheet, Pal and the map; character data
+// (16384 bytes) the left half, with the palette as the outputs list it (entry 0 and curIndex
+// exchanged). The digits index the palette in that order; the right half is cleared to entry 0.
+// Result 1 read, 0 refused (a C source's refusal carries the line and what was expected): the
+// store and the map are left as they were.
+int IsCSourceFile(const char* path);   // ends in ".c", any case
+int IsChrDataFile(const char* path);   // ends in ".dat", any case
+Report ReadCSourceBytes(const uint8_t* data, size_t size);
+Report ReadChrDataBytes(const uint8_t* data, size_t size);
+// LOAD's read of any sheet file: a C source or character data by its name, else LoadSheetFile.
+Report LoadSheetOrExport(const char* path);
+
 void ResetExportState();                // the text buffer emptied

@@ -32,3 +32,7 @@ Report ReadPictureFile(const char* path, uint8_t** data, size_t* size);
 // block in *out, or the fault of the refusal with nothing taken.
 int DecodeBitmap(const uint8_t* data, size_t size, int sheetRead, DecodedPicture* out);
 int DecodePngPicture(const uint8_t* data, size_t size, DecodedPicture* out);
+int DecodeGifPicture(const uint8_t* data, size_t size, DecodedPicture* out);
+// A sheet picture of any form LOAD reads, the reader chosen by the first bytes and the name
+// (format.cpp); faultNone with the block in *out, or the fault of the refusal.
+int DecodeSheetPicture(const uint8_t* data, size_t size, const char* path, DecodedPicture* out);

@@ -25,7 +25,7 @@ Report ReadSheetPicture(const char* path, SheetPicture* out) {
   Report read = ReadPictureFile(path, &data, &size);
   if (read.result != 1) return read;
   DecodedPicture picture;
-  int fault = IsPngName(path) ? DecodePngPicture(data, size, &picture) : DecodeBitmap(data, size, 1, &picture);
+  int fault = DecodeSheetPicture(data, size, path, &picture);
   free(data);
   if (fault != faultNone) return Refused(fault);
 

@@ -364,11 +364,13 @@ static int EncodePng(PngSink* sink, uint8_t* const* rows, int width, int height)
   png_set_write_fn(png, sink, PngWrite, PngFlush);
   png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 4, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Each channel's 4-bit level as the byte level x 17, so that level F is FF and white is white;
+  // a reader of the file takes each byte's high nibble back as the level.
   png_color plte[16];
   for (int k = 0; k < 16; k++) {
-    plte[k].red = Pal[k] >> 16 & 0xFF;
-    plte[k].green = Pal[k] >> 8 & 0xFF;
-    plte[k].blue = Pal[k] & 0xFF;
+    plte[k].red = (png_byte)((Pal[k] >> 20 & 0xF) * 17);
+    plte[k].green = (png_byte)((Pal[k] >> 12 & 0xF) * 17);
+    plte[k].blue = (png_byte)((Pal[k] >> 4 & 0xF) * 17);
   }
   png_set_PLTE(png, info, plte, 16);
   // Fixed settings, so that the same sheet always gives the same bytes.
@@ -431,7 +433,6 @@ int IsPngName(const char* path) {
          tolower((unsigned char)ext[3]) == 'g';
 }
 
-Report LoadSheetFile(const char* path) { return IsPngName(path) ? LoadPngFile(path) : LoadBitmapFile(path, 1); }
 
 // The 16-colour writers: the file built by its encoder, then written whole through WriteOutput.
 static Report SaveSheetAs(const char* path, uint8_t* sheetBlock, int png) {

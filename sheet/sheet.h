@@ -65,8 +65,8 @@ int WrittenIndex(const IndexLookup& t, uint32_t colour);
 
 // The form of the file the sheet block was last read from, which tells whether the 16-colour
 // writer of its kind would give that file back: the same pixels at the same palette indices,
-// written the same way. Set by the bitmap and PNG readers on every accepted read; a blank sheet
-// and the program's load have none.
+// written the same way. Set by every sheet reader on every accepted read (a GIF, a C source and
+// character data are always readFormOther); a blank sheet and the program's load have none.
 enum {
   readFormNone = 0,   // no file: nothing read yet, or a blank sheet
   readFormBitmap16,   // a bitmap as SaveBitmap16 writes it: 4 bits, the 40-byte information
@@ -119,15 +119,27 @@ Report EncodeBitmap16(uint8_t* sheetBlock, uint8_t** fileBlock, size_t* size);
 
 Report LoadPngFile(const char* path);
 Report LoadPngBytes(const uint8_t* data, size_t size);
-// The sheet as a 4-bit indexed PNG: PLTE of Pal in its own order, the indices of SaveBitmap16,
-// no interlace, built whole in memory and written atomically. Result 1 written, 0 failed.
+// The sheet as a 4-bit indexed PNG: PLTE of Pal in its own order, each 4-bit level as the byte
+// level x 17 (the bitmap's colour table keeps Pal as it is), the indices of SaveBitmap16, no
+// interlace, built whole in memory and written atomically. Result 1 written, 0 failed.
 Report SavePng16(const char* path, uint8_t* sheetBlock);
 // The file SavePng16 writes, built in memory as EncodeBitmap16 builds its own.
 Report EncodePng16(uint8_t* sheetBlock, uint8_t** fileBlock, size_t* size);
 
-// The kind of a sheet file follows its name: 1 when it ends in ".png" (any case), else a bitmap.
+// ---- GIF sheets --------------------------------------------------------------------------------
+// The first picture of a 256 x 256 GIF, read as the PNG of the same indices and colours: a colour
+// map of up to sixteen entries kept as the palette, a longer one reduced like an 8-bit bitmap.
+Report LoadGifBytes(const uint8_t* data, size_t size);
+
+// The kind of a file written follows its name: 1 when it ends in ".png" (any case), else a bitmap.
 int IsPngName(const char* path);
-Report LoadSheetFile(const char* path);                       // LoadPngFile or a sheet bitmap read
+// LOAD of a sheet picture: the reader chosen by the file's first bytes (PNG, GIF; JPEG, WebP,
+// TIFF, QOI, ICO, Aseprite refused by name), then by its name (".png"), else the bitmap reader;
+// a file that is none of these is refused as of unknown format.
+Report LoadSheetFile(const char* path);
+Report LoadSheetBytes(const uint8_t* data, size_t size, const char* path);
+// The refusal of a format the editor does not read, known by its first bytes; faultNone otherwise.
+int ForeignFormatFault(const uint8_t* data, size_t size);
 Report SaveSheetFile(const char* path, uint8_t* sheetBlock);  // SavePng16 or SaveBitmap16
 
 // ---- a sheet file read for a look only -------------------------------------------------------

@@ -92,6 +92,26 @@ static constexpr FaultTexts faultTexts[] = {
     {faultPaletteEmpty, "パレットファイルに色がありません。", "エラー", "no colour in the palette file"},
     {faultPaletteOverSixteen, "パレットファイルの色が16色を超えています。最初の16色を使いました。", "パレット",
      "more than 16 colours, the first 16 used"},
+    {faultCSourceForm, "Ｃソースの形式が違います。", "エラー", "not a C source in the form the editor writes"},
+    {faultChrDataSize, "キャラクタデータは16384バイト必要です。", "エラー", "character data is not 16384 bytes"},
+    {faultFormatJpeg, "JPEGの画像は読み込めません。読み込める形式はBMP、PNG、GIF、Ｃソース（.c）、キャラクタデータ（.dat）です。", "エラー",
+     "JPEG pictures are not read; the editor reads BMP, PNG, GIF, C source (.c) and character data (.dat)"},
+    {faultFormatWebp, "WebPの画像は読み込めません。読み込める形式はBMP、PNG、GIF、Ｃソース（.c）、キャラクタデータ（.dat）です。", "エラー",
+     "WebP pictures are not read; the editor reads BMP, PNG, GIF, C source (.c) and character data (.dat)"},
+    {faultFormatTiff, "TIFFの画像は読み込めません。読み込める形式はBMP、PNG、GIF、Ｃソース（.c）、キャラクタデータ（.dat）です。", "エラー",
+     "TIFF pictures are not read; the editor reads BMP, PNG, GIF, C source (.c) and character data (.dat)"},
+    {faultFormatQoi, "QOIの画像は読み込めません。読み込める形式はBMP、PNG、GIF、Ｃソース（.c）、キャラクタデータ（.dat）です。", "エラー",
+     "QOI pictures are not read; the editor reads BMP, PNG, GIF, C source (.c) and character data (.dat)"},
+    {faultFormatIco, "アイコン（ICO/CUR）の画像は読み込めません。読み込める形式はBMP、PNG、GIF、Ｃソース（.c）、キャラクタデータ（.dat）です。", "エラー",
+     "icon (ICO/CUR) pictures are not read; the editor reads BMP, PNG, GIF, C source (.c) and character data (.dat)"},
+    {faultFormatAseprite, "Asepriteの画像は読み込めません。読み込める形式はBMP、PNG、GIF、Ｃソース（.c）、キャラクタデータ（.dat）です。", "エラー",
+     "Aseprite pictures are not read; the editor reads BMP, PNG, GIF, C source (.c) and character data (.dat)"},
+    {faultFormatUnknown, "この形式のファイルは読み込めません。読み込める形式はBMP、PNG、GIF、Ｃソース（.c）、キャラクタデータ（.dat）です。", "エラー",
+     "unknown file format; the editor reads BMP, PNG, GIF, C source (.c) and character data (.dat)"},
+    {faultGifData, "ファイルが壊れています。GIFのデータが不正です。", "エラー", "invalid or truncated GIF data"},
+    {faultGifNoImage, "GIFに画像がありません。", "エラー", "GIF holds no picture"},
+    {faultGifFrameOutside, "ファイルが壊れています。GIFの画像が画面の外にはみ出しています。", "エラー",
+     "GIF picture lies outside its screen"},
 };
 
 static constexpr bool EveryFaultInItsRow() {
@@ -175,6 +195,7 @@ static std::string WithCell(const Report& r, const char* text) {
 const char* ReportMessage(const Report& r) {
   static std::string message;
   message = WithCell(r, ReportText(r));
+  if (r.line > 0 && r.expected) message += "\n" + std::to_string(r.line) + "行目：" + r.expected + "がありません。";
   const char* cause = ReportCause(r);
   if (*cause) message += std::string("\n原因：") + cause;
   return message.c_str();
@@ -183,6 +204,7 @@ const char* ReportMessage(const Report& r) {
 const char* ReportEnglish(const Report& r) {
   static std::string line;
   line = WithCell(r, TextsOf(r).english);
+  if (r.line > 0 && r.expectedEnglish) line += ": line " + std::to_string(r.line) + ": expected " + r.expectedEnglish;
   const char* cause = ReportCauseEnglish(r);
   if (*cause) line += std::string(": ") + cause;
   return line.c_str();

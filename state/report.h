@@ -29,6 +29,13 @@ enum Fault {
   faultPaletteKind, faultJascHeader, faultGimpHeader, faultPaletteCount, faultPaletteDecimalLine,
   faultPaletteHexLine, faultPaintNetLine, faultActSize, faultActCount, faultPaletteEmpty,
   faultPaletteOverSixteen,
+  // the C source and character data read back
+  faultCSourceForm, faultChrDataSize,
+  // picture files of formats the editor does not read, known by their first bytes
+  faultFormatJpeg, faultFormatWebp, faultFormatTiff, faultFormatQoi, faultFormatIco, faultFormatAseprite,
+  faultFormatUnknown,
+  // GIF
+  faultGifData, faultGifNoImage, faultGifFrameOutside,
   faultCount
 };
 
@@ -39,11 +46,23 @@ struct Report {
                // platform/files.h the system has no errno for), else 0
   int cellX = -1;  // the map cell a refusal names, with cellY; -1 none
   int cellY = -1;
+  // A text reader's refusal: the line (from 1) where the file leaves its form, and what was
+  // expected there, in Japanese and in English (texts of the reader's own, never freed).
+  int line = 0;
+  const char* expected = nullptr;
+  const char* expectedEnglish = nullptr;
 };
 
 inline Report Done() { return Report{1, faultNone, 0}; }
 inline Report Refused(int fault, int cause = 0) { return Report{0, fault, cause}; }
 inline Report RefusedAt(int fault, int x, int y) { return Report{0, fault, 0, x, y}; }
+inline Report RefusedAtLine(int fault, int line, const char* expected, const char* expectedEnglish) {
+  Report r{0, fault, 0};
+  r.line = line;
+  r.expected = expected;
+  r.expectedEnglish = expectedEnglish;
+  return r;
+}
 
 // The fault's own text, without the cause (a refusal of a cell holds "%d, %d" for it).
 const char* ReportText(const Report& r);
@@ -51,10 +70,12 @@ const char* ReportTitle(const Report& r);    // the message box title
 // The system's cause in words, Japanese and English; "" when the report carries none.
 const char* ReportCause(const Report& r);
 const char* ReportCauseEnglish(const Report& r);
-// The message box text as the window shows it: the fault's text, then a line naming the cause.
+// The message box text as the window shows it: the fault's text, then a line naming the cause,
+// or for a text reader's refusal the line of the file and what was expected there.
 // Kept in a buffer of its own, valid until the next call.
 const char* ReportMessage(const Report& r);
-// The reason in English for the command line, with the cause after a colon. Kept in a buffer of
+// The reason in English for the command line, with the cause after a colon (or the line and what
+// was expected). Kept in a buffer of
 // its own, valid until the next call.
 const char* ReportEnglish(const Report& r);
 

@@ -107,13 +107,20 @@ std::vector<uint32_t> ReadPicture(const std::string& path, int* w, int* h) {
   return pixels;
 }
 
-// The map drawn from the sheet: every cell's tile, opaque.
+// A colour of the sheet as the editor's PNG holds it: each 4-bit level as level x 17.
+uint32_t AsPngLevels(uint32_t c) {
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) out |= ((c >> (shift + 4)) & 0xF) * 17u << shift;
+  return out;
+}
+
+// The map drawn from the sheet as its image holds it: every cell's tile, opaque.
 std::vector<uint32_t> MapFromSheet() {
   std::vector<uint32_t> want(2048 * 2048);
   for (int y = 0; y < 2048; y++)
     for (int x = 0; x < 2048; x++) {
       int t = MapCell(x / 16, y / 16);
-      want[y * 2048 + x] = 0xFF000000u | SheetPixel(TileOriginX(t) + x % 16, TileOriginY(t) + y % 16);
+      want[y * 2048 + x] = 0xFF000000u | AsPngLevels(SheetPixel(TileOriginX(t) + x % 16, TileOriginY(t) + y % 16));
     }
   return want;
 }

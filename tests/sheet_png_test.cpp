@@ -27,6 +27,11 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
+// A colour's three 4-bit levels (the high nibbles) each as the byte level x 17.
+uint32_t Times17(uint32_t c) {
+  return ((c >> 20 & 0xF) * 17) << 16 | ((c >> 12 & 0xF) * 17) << 8 | (c >> 4 & 0xF) * 17;
+}
+
 // A picture of many colours, so that the reduction has work to do: 8 bits per channel.
 uint32_t Channel(int x, int y, int c) {
   uint32_t base = someColours[ColourNumber(x, y)] >> (16 - 8 * c) & 0xFF;
@@ -390,13 +395,13 @@ TEST(SheetPng, FileRefusalsOfTheReaderAndTheKindByExtension) {
   EXPECT_EQ(LoadPngFile((dir + "/huge.png").c_str()).fault, faultTooLarge);
   EXPECT_EQ(ChrSheet[0], 0x102030u);
 
-  // The kind follows the extension, in any case; a PNG under another name is read as a bitmap.
+  // The reader follows the first bytes: a PNG is read as a PNG under any name.
   WriteBytes(dir + "/a.PNG", GoodPng());
   WriteBytes(dir + "/b.bmp", GoodPng());
   WriteBytes(dir + "/png", GoodPng());
   EXPECT_EQ(LoadSheetFile((dir + "/a.PNG").c_str()).result, 1);
-  EXPECT_EQ(LoadSheetFile((dir + "/b.bmp").c_str()).result, 0);
-  EXPECT_EQ(LoadSheetFile((dir + "/png").c_str()).result, 0);
+  EXPECT_EQ(LoadSheetFile((dir + "/b.bmp").c_str()).result, 1);
+  EXPECT_EQ(LoadSheetFile((dir + "/png").c_str()).result, 1);
   EXPECT_EQ(IsPngName("x.png"), 1);
   EXPECT_EQ(IsPngName("x.Png"), 1);
   EXPECT_EQ(IsPngName(".png"), 1);
@@ -509,7 +514,10 @@ TEST(SheetPng, TheWrittenPngIsFourBitIndexedWithThePaletteAndTheBitmapsIndices) 
   EXPECT_EQ(d.depth, 4);
   EXPECT_EQ(d.type, PNG_COLOR_TYPE_PALETTE);
   EXPECT_EQ(d.interlace, PNG_INTERLACE_NONE);
-  EXPECT_EQ(d.plte, std::vector<uint32_t>(Pal, Pal + 16));
+  // Each 4-bit level (the high nibble) as level x 17.
+  std::vector<uint32_t> levels17;
+  for (int k = 0; k < 16; k++) levels17.push_back(Times17(Pal[k]));
+  EXPECT_EQ(d.plte, levels17);
   EXPECT_EQ(d.indices, BitmapIndices(ReadBytes(dir + "/sheet.bmp")));
   EXPECT_EQ(d.indices[256 * 200 + 9], 0);
   // Only the chunks a plain indexed picture needs.
@@ -522,6 +530,7 @@ TEST(SheetPng, TheWrittenPngIsFourBitIndexedWithThePaletteAndTheBitmapsIndices) 
   ResetEditorState();
 }
 
+// A written PNG reads back with each colour as its levels x 17 and every pixel at its entry.
 TEST(SheetPng, AWrittenPngReadsBackIdentical) {
   ResetEditorState();
   std::string path = TempDir() + "/round.png";
@@ -532,6 +541,8 @@ TEST(SheetPng, AWrittenPngReadsBackIdentical) {
     if (ChrSheet[i] == Pal[12]) ChrSheet[i] = Pal[3];
   Pal[12] = Pal[3];
   std::vector<uint32_t> pixels(ChrSheet, ChrSheet + 65536), pal(Pal, Pal + 16);
+  for (uint32_t& c : pixels) c = Times17(c);
+  for (uint32_t& c : pal) c = Times17(c);
   ASSERT_EQ(1, SaveSheetFile(path.c_str(), chrSheetBlock).result);
   MakeSheet(0xFFFFFF);
   for (int k = 0; k < 16; k++) Pal[k] = 0;

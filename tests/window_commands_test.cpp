@@ -31,6 +31,9 @@ void PaintViewBlock() {
 uint32_t Shown() { return HeadlessPixel(10 + 5, 20 + 5); }
 
 const char sheetFilter[] = "ビットマップ(*.bmp)|*.bmp|PNG画像(*.png)|*.png";
+// LOAD offers the GIF and the files the editor writes beside the pictures.
+const char sheetLoadFilter[] =
+    "ビットマップ(*.bmp)|*.bmp|PNG画像(*.png)|*.png|GIF画像(*.gif)|*.gif|Ｃソース(*.c)|*.c|キャラクタデータ(*.dat)|*.dat";
 const char mapFilter[] = "マップデータ（仮）(*.map)|*.map|Tiledマップ JSON(*.tmj)|*.tmj|Tiledマップ XML(*.tmx)|*.tmx";
 const char cFilter[] = "Ｃソース(*.c)|*.c";
 const char datFilter[] = "キャラクタデータ(*.dat)|*.dat";
@@ -206,7 +209,7 @@ TEST(WindowDialogs, TitlesFiltersFixedFieldsAndFourRememberedPaths) {
     const char* defExt;  // each kind's own extension, added to a bare name
   } steps[] = {
       {0, idSave, bmp, true, saveDialogTitle, sheetFilter, "", "bmp"},
-      {0, idLoad, "", false, openDialogTitle, sheetFilter, bmp, "bmp"},
+      {0, idLoad, "", false, openDialogTitle, sheetLoadFilter, bmp, "bmp"},
       {0, idCSource, c, true, saveDialogTitle, cFilter, "", "c"},
       {0, idChrData, dat, true, saveDialogTitle, datFilter, "", "dat"},
       {1, idSave, map, true, saveDialogTitle, mapFilter, "", "map"},

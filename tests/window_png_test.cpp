@@ -15,6 +15,8 @@
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
+const char loadFilter[] =
+    "ビットマップ(*.bmp)|*.bmp|PNG画像(*.png)|*.png|GIF画像(*.gif)|*.gif|Ｃソース(*.c)|*.c|キャラクタデータ(*.dat)|*.dat";
 const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 bool IsPng(const Bytes& b) { return b.size() > 8 && std::equal(pngSignature, pngSignature + 8, b.begin()); }
@@ -30,6 +32,9 @@ TEST(WindowPng, SaveWritesTheKindItsNameAsksForAndLoadReadsItBack) {
   StartWindow();
   std::string dir = TempDir();
   std::vector<uint32_t> pixels(ChrSheet, ChrSheet + 65536), pal(Pal, Pal + 16);
+  // The PNG holds each level as level x 17, and reads back so.
+  for (uint32_t& c : pixels) c = ((c >> 20 & 0xF) * 17) << 16 | ((c >> 12 & 0xF) * 17) << 8 | (c >> 4 & 0xF) * 17;
+  for (uint32_t& c : pal) c = ((c >> 20 & 0xF) * 17) << 16 | ((c >> 12 & 0xF) * 17) << 8 | (c >> 4 & 0xF) * 17;
   for (const char* name : {"/sheet.png", "/SHEET.PNG", "/sheet.bmp"}) {
     HeadlessQueueDialogAnswer(dir + name);
     HeadlessClick(idSave);
@@ -52,7 +57,7 @@ TEST(WindowPng, SaveWritesTheKindItsNameAsksForAndLoadReadsItBack) {
   EXPECT_EQ(std::vector<uint32_t>(Pal, Pal + 16), pal);
   EXPECT_TRUE(std::vector<uint32_t>(ChrSheet, ChrSheet + 65536) == pixels);
   EXPECT_EQ(curColour, SheetPixel(0, 0));
-  EXPECT_EQ(HeadlessDialogs().back().filter, "ビットマップ(*.bmp)|*.bmp|PNG画像(*.png)|*.png");
+  EXPECT_EQ(HeadlessDialogs().back().filter, loadFilter);
 }
 
 TEST(WindowPng, LoadRetriesAfterARefusedPngAndTakesTheCornerColour) {

@@ -357,12 +357,24 @@ TEST(ExportCli, PngSheetsInAndPngOutWriteWhatTheWindowWrites) {
     Command(idSave, png);
     ASSERT_TRUE(HeadlessMessageBoxes().empty());
 
+    // The window's own LOAD of the PNG it wrote, and its outputs then: each level is now level
+    // x 17 (kept so in the bitmap's colour table), and entries whose levels are equal are equal.
+    std::string fromPng = TempDir(), pngAgain = fromPng + "/out.png";
+    Command(idLoad, png);
+    ASSERT_TRUE(HeadlessMessageBoxes().empty());
+    if (c.row >= 0) ClickPalRow(c.row);
+    int indexFromPng = curIndex;
+    Written v = WindowWrites(fromPng);
+    Command(idSave, pngAgain);
+
     const char* kinds[5] = {"bmp", "map", "c", "dat", "png"};
-    const std::string* theirs[5] = {&w.bmp, &w.map, &w.c, &w.dat, &png};
     for (const std::string& input : {sheet, png}) {
-      std::string out = input == sheet ? mine : again;
+      bool first = input == sheet;
+      const Written& x = first ? w : v;
+      const std::string* theirs[5] = {&x.bmp, &x.map, &x.c, &x.dat, first ? &png : &pngAgain};
+      std::string out = first ? mine : again;
       std::vector<std::string> args = {"--map", w.map};
-      if (c.row >= 0) args.insert(args.end(), {"--index", std::to_string(index)});
+      if (c.row >= 0) args.insert(args.end(), {"--index", std::to_string(first ? index : indexFromPng)});
       for (const char* kind : kinds) args.insert(args.end(), {"-o", out + "/out." + kind});
       args.push_back(input);
       Ran r = Export(args);

@@ -27,6 +27,13 @@ std::vector<uint32_t> SheetOf(const std::string& path, bool png) {
   return SheetFromTop();
 }
 
+// Each colour's three 4-bit levels (the high nibbles) as the bytes level x 17, as a PNG the
+// editor writes holds them.
+std::vector<uint32_t> Times17(std::vector<uint32_t> px) {
+  for (uint32_t& c : px) c = ((c >> 20 & 0xF) * 17) << 16 | ((c >> 12 & 0xF) * 17) << 8 | (c >> 4 & 0xF) * 17;
+  return px;
+}
+
 // Waits until the sheet view shows want (the view rectangle at the top-left tile).
 bool Shows(const RunningEditor& e, const std::vector<uint32_t>& want, std::string* report) {
   Shot s = WaitForShot(e, [&](const Shot& s) { return SheetViewDiffers(s, want, 0, 16, 0, 16) == 0; });
@@ -42,7 +49,7 @@ TEST(EndToEndPng, SaveLoadAndDropOfPngSheets) {
 
   // SAVE under a name ending in .png: the bytes the sheet layer writes for the start-up sheet,
   // which ImageMagick sees as a 256 x 256 palette image of 4 bits and reads as the sheet on
-  // screen. (A bare name with the PNG filter chosen is the Qt dialog test's case.)
+  // screen, each level as level x 17. (A bare name with the PNG filter chosen is the Qt dialog test's case.)
   Save(e);
   std::string saved = st.dir + "/saved.png";
   ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, saved));
@@ -57,8 +64,8 @@ TEST(EndToEndPng, SaveLoadAndDropOfPngSheets) {
   Shot file = DecodeImage(saved);
   ASSERT_EQ(file.width, 256);
   std::string report;
-  EXPECT_TRUE(Shows(e, file.px, &report)) << report;
-  EXPECT_EQ(file.px, st.sheet.px) << "the saved PNG is not the start-up sheet";
+  EXPECT_TRUE(Shows(e, st.sheet.px, &report)) << report;
+  EXPECT_EQ(file.px, Times17(st.sheet.px)) << "the saved PNG is not the start-up sheet";
 
   // LOAD of a truecolour PNG of 16 bits per channel, interlaced, with alpha: reduced as the sheet
   // layer reduces it.
@@ -85,10 +92,10 @@ TEST(EndToEndPng, SaveLoadAndDropOfPngSheets) {
   report.clear();
   EXPECT_TRUE(Shows(e, bandSheet, &report)) << "after the drop\n" << report;
 
-  // And SAVE of what was dropped gives the same colours back.
+  // And SAVE of what was dropped gives the same levels back, each as level x 17.
   Save(e);
   std::string again = st.dir + "/again.png";
   ASSERT_TRUE(AnswerFileDialog(saveDialogTitle, again));
   ASSERT_TRUE(WaitForFile(again, 0));
-  EXPECT_EQ(SheetOf(again, true), bandSheet);
+  EXPECT_EQ(SheetOf(again, true), Times17(bandSheet));
 }

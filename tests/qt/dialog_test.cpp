@@ -677,7 +677,7 @@ TEST_F(QtDialogTest, OpenDialogOfPicturesOffersEveryPictureItReadsLast) {
   for (const char* name : {"a.bmp", "b.png", "c.dib", "d.RLE", "e.txt", "f.map"}) WriteFile(In(name).toStdString());
   QByteArray start = folder.path().toUtf8();
   ofn.lpstrInitialDir = start.constData();
-  const QString pictures = QStringLiteral("画像 (*.bmp *.dib *.rle *.png)");
+  const QString pictures = QStringLiteral("画像 (*.bmp *.dib *.rle *.png *.gif)");
   struct Case {
     const char* dialog;
     const char* filter;
