@@ -29,7 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "export/export.h"
@@ -165,13 +167,31 @@ static int IdentityOf(const char* path, FileId* id) {
   return 1;
 }
 
-static int SameFile(const char* a, const char* b) {
-  std::string ta, tb;
-  if (!ResolveLinks(a, &ta)) ta = a;
-  if (!ResolveLinks(b, &tb)) tb = b;
-  FileId x, y;
-  if (!IdentityOf(ta.c_str(), &x) || !IdentityOf(tb.c_str(), &y)) return ta == tb;
-  return x.dev == y.dev && x.ino == y.ino && x.name == y.name;
+// What makes two outputs one file: the identity of the file their links lead to, or, when that
+// cannot be found, the path their links lead to.
+using FileKey = std::tuple<bool, dev_t, ino_t, std::string>;
+
+static FileKey KeyOf(const char* path) {
+  std::string target;
+  if (!ResolveLinks(path, &target)) target = path;
+  FileId id;
+  if (!IdentityOf(target.c_str(), &id)) return {false, 0, 0, target};
+  return {true, id.dev, id.ino, id.name};
+}
+
+// The first output that is the same file as an earlier one, with that earlier one: one look at
+// each path and one look-up in the outputs seen so far. False when all are different files.
+static bool FirstSameFile(const std::vector<Output>& outputs, size_t* later, size_t* earlier) {
+  std::map<FileKey, size_t> seen;
+  for (size_t k = 0; k < outputs.size(); k++) {
+    auto placed = seen.emplace(KeyOf(outputs[k].path), k);
+    if (!placed.second) {
+      *later = k;
+      *earlier = placed.first->second;
+      return true;
+    }
+  }
+  return false;
 }
 
 // Reads the command line; a usage error is printed and gives its exit status, otherwise -1.
@@ -230,13 +250,14 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
   }
   if (!cmd->sheet) return UsageError("no sheet given");
   if (cmd->outputs.empty()) return UsageError("no output given (-o OUT)");
+  // Each output in turn: its kind, then whether an earlier one is the same file.
+  size_t later = cmd->outputs.size(), earlier = 0;
+  FirstSameFile(cmd->outputs, &later, &earlier);
   for (size_t k = 0; k < cmd->outputs.size(); k++) {
     const Output& o = cmd->outputs[k];
     if (o.kind == outUnknown)
       return UsageError(std::string(o.path) + ": unknown kind of output, not .c, .dat, .bmp, .png or .map");
-    for (size_t j = 0; j < k; j++)
-      if (SameFile(cmd->outputs[j].path, o.path))
-        return UsageError(std::string(o.path) + ": the same file as output " + cmd->outputs[j].path);
+    if (k == later) return UsageError(std::string(o.path) + ": the same file as output " + cmd->outputs[earlier].path);
   }
   return -1;
 }
