@@ -30,52 +30,40 @@ BENCHMARK(Window_FrameMemcpyReference);
 // The view area's top-left corner in client coordinates.
 const int areaX = 10, areaY = 20;
 
-// The headless window's pointer as a stroke drives it, each event through the queue and the
-// window procedure like a real one. A move that did not paint the window is counted: the figure
-// would measure less than it says.
-struct HeadlessPen {
+// A pen stroke on the headless window (bench/stroke.h) along the row at dy of the view area,
+// `unit` client pixels a cell from dx = 20; each event goes through the queue and the window
+// procedure like a real one. A move that did not paint the window, or a stroke whose last line
+// is not in the last ink where the steps put it, makes the figure an error: it would measure less
+// than it says.
+template <class Ink, class Inked>
+void HeadlessStroke(benchmark::State& state, int unit, Ink ink, Inked inked) {
+  const int dy = 100;
   int unpainted = 0;
-  void Press(int dx, int dy) {
-    HeadlessLeftDown(areaX + dx, areaY + dy);
-    HeadlessRunUntilIdle();
-  }
-  void Move(int dx, int dy) {
-    int before = HeadlessPaintCount();
-    HeadlessMouseMove(areaX + dx, areaY + dy);
-    HeadlessRunUntilIdle();
-    unpainted += HeadlessPaintCount() == before;
-  }
-  void Release(int dx, int dy) {
-    HeadlessLeftUp(areaX + dx, areaY + dy);
-    HeadlessRunUntilIdle();
-  }
-};
-
-template <class Ink, class Check>
-void HeadlessStroke(benchmark::State& state, const StrokeGrid& g, Ink ink, Check inked) {
-  HeadlessPen pen;
-  bool checked = false, whole = true;
+  bool whole = true;
   FreshStrokeSteps(
-      state, g, [&](int x, int y) { pen.Press(x, y); }, [&](int x, int y) { pen.Move(x, y); },
-      [&](int x, int y) { pen.Release(x, y); },
-      [&](int n) {
-        // The untimed pass is over when the first timed ink is taken: it must have covered the
-        // whole stroke, or the stroke is not where the steps think it is.
-        if (n == 1 && !checked) {
-          checked = true;
-          whole = inked();
-        }
-        ink(n);
-      });
-  if (!whole) state.SkipWithError("the stroke did not cover the rows of the view area");
-  if (pen.unpainted) state.SkipWithError("a step did not paint");
+      state,
+      [&](int c) {
+        HeadlessLeftDown(areaX + 20 + unit * c, areaY + dy);
+        HeadlessRunUntilIdle();
+      },
+      [&](int c) {
+        int before = HeadlessPaintCount();
+        HeadlessMouseMove(areaX + 20 + unit * c, areaY + dy);
+        HeadlessRunUntilIdle();
+        unpainted += HeadlessPaintCount() == before;
+      },
+      [&](int c) {
+        whole = inked(20 / unit, dy / unit);
+        HeadlessLeftUp(areaX + 20 + unit * c, areaY + dy);
+        HeadlessRunUntilIdle();
+      },
+      ink);
+  if (unpainted) state.SkipWithError("a step did not paint");
+  if (!whole) state.SkipWithError("the last line is not where the steps drew it");
 }
 
-// The two palette rows whose colours the sheet-mode stroke puts down, one over the other.
-void SheetInk(int n) { SelectPalRow(n % 2 ? 2 : 1); }
-
-// Sheet mode at magZoom 2: each step is a 32-pixel line (2 client pixels per sheet pixel), 31 of
-// its pixels of the other ink.
+// Sheet mode at magZoom 2: each step is a 32-pixel line (2 client pixels per sheet pixel) over
+// the other of two palette colours.
 void Window_PenStepSheet(benchmark::State& state) {
   static std::string dir = MakeStartupDir();
   StartWindowIn(dir);
@@ -83,19 +71,18 @@ void Window_PenStepSheet(benchmark::State& state) {
   tool = 0;
   brush = 0;
   if (magZoom != 2 || mapMode != 0 || Pal[1] == Pal[2]) state.SkipWithError("not a sheet-mode pen at zoom 2 with two inks");
-  StrokeGrid g = {viewAreaSide / 2, 2};
-  int last = (StrokePoints(g) - 1) * strokeStep;
-  HeadlessStroke(state, g, SheetInk, [&] {
-    for (int y = 0; y < g.cells; y++)
-      for (int x = 0; x <= last; x++)
-        if (ChrSheet[(sheetHeight - 1 - (viewY0 + y)) * sheetWidth + viewX0 + x] != Pal[1]) return false;
-    return true;
-  });
+  HeadlessStroke(
+      state, 2, [](int n) { SelectPalRow(n % 2 ? 2 : 1); },
+      [](int x0, int y) {
+        for (int x = x0; x <= x0 + strokeStep; x++)
+          if (ChrSheet[(sheetHeight - 1 - (viewY0 + y)) * sheetWidth + viewX0 + x] != curColour) return false;
+        return true;
+      });
   state.SetLabel("headless: no glyphs drawn, no flush to a display; vs Window_FrameMemcpyReference <= 16");
 }
 BENCHMARK(Window_PenStepSheet);
 
-// Map mode at mapZoom 4: each step places 32 tiles along a line (31 of them over the other tile),
+// Map mode at mapZoom 4: each step places 32 tiles along a line over the other of two tiles,
 // writes the map window's hex text, sets it into the panel and repaints.
 void Window_PenStepMap(benchmark::State& state) {
   static std::string dir = MakeStartupDir();
@@ -106,14 +93,11 @@ void Window_PenStepMap(benchmark::State& state) {
   tool = 0;
   brush = 0;
   if (mapMode != 1 || mapZoom != 4) state.SkipWithError("not a map-mode pen at zoom 4");
-  StrokeGrid g = {viewAreaSide / 4, 4};
-  int last = (StrokePoints(g) - 1) * strokeStep;
   HeadlessStroke(
-      state, g, [](int n) { curTile = n % 2 ? 2 : 1; },
-      [&] {
-        for (int y = 0; y < g.cells; y++)
-          for (int x = 0; x <= last; x++)
-            if (map_data[(mapOrgX + x) * 128 + mapOrgY + y] != 1) return false;
+      state, 4, [](int n) { curTile = n % 2 ? 2 : 1; },
+      [](int x0, int y) {
+        for (int x = x0; x <= x0 + strokeStep; x++)
+          if (map_data[(mapOrgX + x) * 128 + mapOrgY + y] != curTile) return false;
         return true;
       });
   state.SetLabel("headless: no glyphs drawn, no flush to a display; vs Window_FrameMemcpyReference <= 20");

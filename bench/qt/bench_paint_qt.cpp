@@ -75,18 +75,19 @@ void Qt_PenStepSheetFlushed(benchmark::State& state) {
     QCoreApplication::processEvents();
   };
   const int areaX = 10, areaY = 20;
+  auto at = [&](int c) { return QPoint(areaX + 20 + 2 * c, areaY + 100); };
   FreshStrokeSteps(
-      state, StrokeGrid{256 / 2, 2},
-      [&](int x, int y) {
-        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(areaX + x, areaY + y));
+      state,
+      [&](int c) {
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at(c));
         settle();
       },
-      [&](int x, int y) {
-        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(areaX + x, areaY + y));
+      [&](int c) {
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at(c));
         settle();
       },
-      [&](int x, int y) {
-        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(areaX + x, areaY + y));
+      [&](int c) {
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at(c));
         settle();
       },
       [](int n) { SelectPalRow(n % 2 ? 2 : 1); });
