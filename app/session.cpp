@@ -39,9 +39,6 @@ std::string sheetFileName;
 int32_t sheetFileForm = readFormNone;
 std::string mapFileKept;
 int32_t mapFileWhole = 0;
-uint32_t keptSheet[65536];
-uint32_t keptPal[16];
-uint8_t keptMap[16384];
 int32_t sheetRestored = 0;
 int32_t mapRestored = 0;
 std::string shownTitle;
@@ -60,15 +57,15 @@ static size_t SheetPixelCount() {
   return n < 65536 ? n : 65536;
 }
 
+// The kept copies are the history's (KeepSheetState): at the start and after a load or save they
+// are its recorded state itself, and a copy of their own is made only when that state moves on.
 static void KeepSheet() {
-  memset(keptSheet, 0, sizeof keptSheet);
-  if (size_t n = SheetPixelCount()) memcpy(keptSheet, ChrSheet, 4 * n);
-  memcpy(keptPal, Pal, sizeof keptPal);
+  KeepSheetState();
   sheetRestored = 0;
 }
 
 static void KeepMap() {
-  memcpy(keptMap, map_data, sizeof keptMap);
+  KeepMapState();
   mapRestored = 0;
 }
 
@@ -101,9 +98,9 @@ void NoteMapKept(const char* path) {
 int UnsavedChanges() {
   int changes = 0;
   size_t n = SheetPixelCount();
-  if (sheetRestored || memcmp(keptPal, Pal, sizeof keptPal) != 0 || (n && memcmp(keptSheet, ChrSheet, 4 * n) != 0))
+  if (sheetRestored || memcmp(KeptPalette(), Pal, sizeof Pal) != 0 || (n && memcmp(KeptSheetPixels(), ChrSheet, 4 * n) != 0))
     changes |= changeSheet;
-  if (mapRestored || memcmp(keptMap, map_data, sizeof keptMap) != 0) changes |= changeMap;
+  if (mapRestored || memcmp(KeptMapCells(), map_data, sizeof map_data) != 0) changes |= changeMap;
   return changes;
 }
 
@@ -686,9 +683,6 @@ void ResetSessionState() {
   sheetFileForm = readFormNone;
   mapFileKept.clear();
   mapFileWhole = 0;
-  memset(keptSheet, 0, sizeof keptSheet);
-  memset(keptPal, 0, sizeof keptPal);
-  memset(keptMap, 0, sizeof keptMap);
   sheetRestored = mapRestored = 0;
   shownTitle.clear();
   if (recoveryLock >= 0) close(recoveryLock);

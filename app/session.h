@@ -13,12 +13,11 @@ extern std::string sheetFileName;  // the sheet's file, as last loaded or saved;
 extern int32_t sheetFileForm;      // that file's form as read or written (sheetReadForm's values)
 extern std::string mapFileKept;    // the map's file, as last loaded or saved; empty: none yet
 extern int32_t mapFileWhole;       // 1 when that file held the map's bytes and nothing more
-extern uint32_t keptSheet[65536];  // the sheet's pixels as last loaded or saved (rows as stored)
-extern uint32_t keptPal[16];       // Pal at that moment
-extern uint8_t keptMap[16384];     // map_data as last loaded or saved
 extern int32_t sheetRestored;      // 1: the sheet came from a recovery copy, unsaved until saved
 extern int32_t mapRestored;        // 1: the map came from a recovery copy
 extern std::string shownTitle;     // the title last given to the main window
+// The pixels, Pal and map_data as last loaded or saved are kept by the history beside its
+// recorded state (KeepSheetState, KeptSheetPixels ... in edit/edit.h).
 
 enum { changeSheet = 1, changeMap = 2 };
 

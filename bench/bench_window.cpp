@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/layout.h"
 #include "bench/reference.h"
+#include "bench/stroke.h"
 #include "edit/edit.h"
 #include "map/map.h"
+#include "sheet/sheet.h"
 #include "platform/headless/headless.h"
 #include "tests/fixtures.h"
 #include "tests/window_fixture.h"
@@ -27,55 +30,76 @@ BENCHMARK(Window_FrameMemcpyReference);
 // The view area's top-left corner in client coordinates.
 const int areaX = 10, areaY = 20;
 
-// Begins a pen gesture at (dx, dy) of the view area of the started window.
-void StartPenGesture(int dx, int dy) {
-  tool = 0;
-  brush = 0;
-  HeadlessLeftDown(areaX + dx, areaY + dy);
-  HeadlessRunUntilIdle();
+// A pen stroke on the headless window (bench/stroke.h) along the row at dy of the view area,
+// `unit` client pixels a cell from dx = 20; each event goes through the queue and the window
+// procedure like a real one. A move that did not paint the window, or a stroke whose last line
+// is not in the last ink where the steps put it, makes the figure an error: it would measure less
+// than it says.
+template <class Ink, class Inked>
+void HeadlessStroke(benchmark::State& state, int unit, Ink ink, Inked inked) {
+  const int dy = 100;
+  int unpainted = 0;
+  bool whole = true;
+  FreshStrokeSteps(
+      state,
+      [&](int c) {
+        HeadlessLeftDown(areaX + 20 + unit * c, areaY + dy);
+        HeadlessRunUntilIdle();
+      },
+      [&](int c) {
+        int before = HeadlessPaintCount();
+        HeadlessMouseMove(areaX + 20 + unit * c, areaY + dy);
+        HeadlessRunUntilIdle();
+        unpainted += HeadlessPaintCount() == before;
+      },
+      [&](int c) {
+        whole = inked(20 / unit, dy / unit);
+        HeadlessLeftUp(areaX + 20 + unit * c, areaY + dy);
+        HeadlessRunUntilIdle();
+      },
+      ink);
+  if (unpainted) state.SkipWithError("a step did not paint");
+  if (!whole) state.SkipWithError("the last line is not where the steps drew it");
 }
 
-// Moves the pointer back and forth between two points of the view area, one step per iteration,
-// each through the queue and the window procedure like a real move.
-void PenSteps(benchmark::State& state, int dxA, int dxB, int dy) {
-  int paintsBefore = HeadlessPaintCount();
-  bool toB = true;
-  for (auto _ : state) {
-    int dx = toB ? dxB : dxA;
-    HeadlessMouseMove(areaX + dx, areaY + dy);
-    HeadlessRunUntilIdle();
-    toB = !toB;
-    benchmark::ClobberMemory();
-  }
-  // Every step must have painted the window, or the figure measures less than it says.
-  if (HeadlessPaintCount() - paintsBefore < (int)state.iterations()) state.SkipWithError("a step did not paint");
-  HeadlessLeftUp(areaX + dxA, areaY + dy);
-  HeadlessRunUntilIdle();
-}
-
-// Sheet mode at magZoom 2: each step is a 32-pixel line (2 client pixels per sheet pixel).
+// Sheet mode at magZoom 2: each step is a 32-pixel line (2 client pixels per sheet pixel) over
+// the other of two palette colours.
 void Window_PenStepSheet(benchmark::State& state) {
   static std::string dir = MakeStartupDir();
   StartWindowIn(dir);
   for (int i = 0; i < 4 && magZoom > 2; i++) ZoomCommand(0);
-  StartPenGesture(20, 100);
-  if (magZoom != 2 || mapMode != 0 || dragActive != 1) state.SkipWithError("not a sheet-mode pen gesture at zoom 2");
-  PenSteps(state, 20, 20 + 2 * 31, 100);
+  tool = 0;
+  brush = 0;
+  if (magZoom != 2 || mapMode != 0 || Pal[1] == Pal[2]) state.SkipWithError("not a sheet-mode pen at zoom 2 with two inks");
+  HeadlessStroke(
+      state, 2, [](int n) { SelectPalRow(n % 2 ? 2 : 1); },
+      [](int x0, int y) {
+        for (int x = x0; x <= x0 + strokeStep; x++)
+          if (ChrSheet[(sheetHeight - 1 - (viewY0 + y)) * sheetWidth + viewX0 + x] != curColour) return false;
+        return true;
+      });
   state.SetLabel("headless: no glyphs drawn, no flush to a display; vs Window_FrameMemcpyReference <= 16");
 }
 BENCHMARK(Window_PenStepSheet);
 
-// Map mode at mapZoom 4: each step places 32 tiles along a line, writes the map window's hex
-// text, sets it into the panel and repaints.
+// Map mode at mapZoom 4: each step places 32 tiles along a line over the other of two tiles,
+// writes the map window's hex text, sets it into the panel and repaints.
 void Window_PenStepMap(benchmark::State& state) {
   static std::string dir = MakeStartupDir();
   StartWindowIn(dir);
   HeadlessClick(idMap);
   HeadlessRunUntilIdle();
   for (int i = 0; i < 4 && mapZoom > 4; i++) ZoomCommand(0);
-  StartPenGesture(20, 100);
-  if (mapMode != 1 || mapZoom != 4 || dragActive != 1) state.SkipWithError("not a map-mode pen gesture at zoom 4");
-  PenSteps(state, 20, 20 + 4 * 31, 100);
+  tool = 0;
+  brush = 0;
+  if (mapMode != 1 || mapZoom != 4) state.SkipWithError("not a map-mode pen at zoom 4");
+  HeadlessStroke(
+      state, 4, [](int n) { curTile = n % 2 ? 2 : 1; },
+      [](int x0, int y) {
+        for (int x = x0; x <= x0 + strokeStep; x++)
+          if (map_data[(mapOrgX + x) * 128 + mapOrgY + y] != curTile) return false;
+        return true;
+      });
   state.SetLabel("headless: no glyphs drawn, no flush to a display; vs Window_FrameMemcpyReference <= 20");
 }
 BENCHMARK(Window_PenStepMap);
@@ -92,7 +116,7 @@ void Window_PaintSheetHeadless(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   if (HeadlessPaintCount() - paintsBefore < (int)state.iterations()) state.SkipWithError("a repaint did not paint");
-  state.SetLabel("vs Window_FrameMemcpyReference");
+  state.SetLabel("headless: no glyphs drawn, no flush to a display; vs Window_FrameMemcpyReference");
 }
 BENCHMARK(Window_PaintSheetHeadless);
 

@@ -34,7 +34,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "export/export.h"
@@ -219,13 +221,31 @@ static int IdentityOf(const char* path, FileId* id) {
   return 1;
 }
 
-static int SameFile(const char* a, const char* b) {
-  std::string ta, tb;
-  if (!ResolveLinks(a, &ta)) ta = a;
-  if (!ResolveLinks(b, &tb)) tb = b;
-  FileId x, y;
-  if (!IdentityOf(ta.c_str(), &x) || !IdentityOf(tb.c_str(), &y)) return ta == tb;
-  return x.dev == y.dev && x.ino == y.ino && x.name == y.name;
+// What makes two outputs one file: the identity of the file their links lead to, or, when that
+// cannot be found, the path their links lead to.
+using FileKey = std::tuple<bool, dev_t, ino_t, std::string>;
+
+static FileKey KeyOf(const char* path) {
+  std::string target;
+  if (!ResolveLinks(path, &target)) target = path;
+  FileId id;
+  if (!IdentityOf(target.c_str(), &id)) return {false, 0, 0, target};
+  return {true, id.dev, id.ino, id.name};
+}
+
+// The first output that is the same file as an earlier one, with that earlier one: one look at
+// each path and one look-up in the outputs seen so far. False when all are different files.
+static bool FirstSameFile(const std::vector<Output>& outputs, size_t* later, size_t* earlier) {
+  std::map<FileKey, size_t> seen;
+  for (size_t k = 0; k < outputs.size(); k++) {
+    auto placed = seen.emplace(KeyOf(outputs[k].path), k);
+    if (!placed.second) {
+      *later = k;
+      *earlier = placed.first->second;
+      return true;
+    }
+  }
+  return false;
 }
 
 // Reads the command line; a usage error is printed and gives its exit status, otherwise -1.
@@ -309,38 +329,41 @@ static int ParseCommandLine(int argc, char** argv, Command* cmd) {
   }
   if (!cmd->sheet) return UsageError("no sheet given");
   if (cmd->outputs.empty()) return UsageError("no output given (-o OUT)");
+  // Each output in turn: its kind, then whether an earlier one is the same file.
+  size_t later = cmd->outputs.size(), earlier = 0;
+  FirstSameFile(cmd->outputs, &later, &earlier);
   for (size_t k = 0; k < cmd->outputs.size(); k++) {
     const Output& o = cmd->outputs[k];
     if (o.kind == outUnknown)
       return UsageError(std::string(o.path) + ": unknown kind of output, not .c, .h, .dat, .bmp, .png, .map, .tmj, .tmx, .pal, .gpl, .txt,"
                         " .act or .hex");
+    if (k == later) return UsageError(std::string(o.path) + ": the same file as output " + cmd->outputs[earlier].path);
   }
-  // A Tiled map's tileset and image are outputs too.
+  // A Tiled map's tileset and image are outputs too. Maps of one tileset share it and its image,
+  // each written once.
+  std::map<FileKey, size_t> parts;
   for (size_t k = 0, n = cmd->outputs.size(); k < n; k++) {
     if (cmd->outputs[k].kind != outTiled) continue;
     TiledFiles t;
     Report r = TiledPaths(cmd->outputs[k].path, cmd->tileset, &t);
     if (r.result != 1) return UsageError(std::string(cmd->outputs[k].path) + ": " + ReportEnglish(r));
-    // Maps of one tileset share it and its image, each written once.
     const std::string paths[2] = {t.tilesetPath, t.imagePath};
     for (int image = 0; image < 2; image++) {
-      bool shared = false;
-      for (size_t j = n; j < cmd->outputs.size(); j++)
-        if (cmd->outputs[j].image == image && SameFile(cmd->outputs[j].path, paths[image].c_str())) shared = true;
-      if (shared) continue;
+      FileKey key = KeyOf(paths[image].c_str());
+      auto found = parts.find(key);
+      if (found != parts.end() && cmd->outputs[found->second].image == image) continue;
       cmd->parts.push_back(paths[image]);
       cmd->outputs.push_back({cmd->parts.back().c_str(), outTiledPart, "", nullptr, 0, (int)k, image});
+      parts.emplace(key, cmd->outputs.size() - 1);
     }
   }
-  for (size_t k = 0; k < cmd->outputs.size(); k++) {
-    const Output& o = cmd->outputs[k];
-    for (size_t j = 0; j < k; j++)
-      if (SameFile(cmd->outputs[j].path, o.path))
-        return UsageError(std::string(o.path) + ": the same file as output " + cmd->outputs[j].path);
-    if (cmd->depfile && SameFile(cmd->depfile, o.path))
-      return UsageError(std::string(cmd->depfile) + ": the same file as output " + o.path);
-  }
+  // The tilesets and images against every output, and the make rule's file against them all.
+  if (!parts.empty() && FirstSameFile(cmd->outputs, &later, &earlier))
+    return UsageError(std::string(cmd->outputs[later].path) + ": the same file as output " + cmd->outputs[earlier].path);
   if (cmd->depfile) {
+    FileKey depfile = KeyOf(cmd->depfile);
+    for (const Output& o : cmd->outputs)
+      if (KeyOf(o.path) == depfile) return UsageError(std::string(cmd->depfile) + ": the same file as output " + o.path);
     std::vector<const char*> named = {cmd->sheet};
     if (cmd->map) named.push_back(cmd->map);
     if (cmd->palette) named.push_back(cmd->palette);

@@ -112,9 +112,23 @@ extern int32_t recordedSheetSize;  // pixels of the recorded sheet; 0: no sheet 
 extern uint32_t recordedSheet[65536];  // the sheet's pixels as of the newest step, as stored
 extern uint32_t recordedPal[16];   // Pal as of the newest step
 extern uint8_t recordedMap[16384]; // map_data as of the newest step
+extern int32_t keptSheetShared;    // 1: the kept sheet and Pal are the recorded ones, not copied
+extern int32_t keptMapShared;      // 1: the kept map is the recorded one, not copied
+extern uint32_t keptSheetCopy[65536];  // the kept sheet's pixels once it and the recorded part
+extern uint32_t keptPalCopy[16];   // the kept Pal then
+extern uint8_t keptMapCopy[16384]; // the kept map_data once it and the recorded map part
 
 // The store as it is now becomes the recorded state; both histories start empty.
 void StartHistory();
+// The kept state (the session's sheet or map as last loaded or saved) becomes the store as it is
+// now. While it is also the recorded state it is that state itself, and no copy is made: the copy
+// is taken only when a step, a step taken back or done again, or a new start moves the recorded
+// state on. So the start costs one copy of the sheet and map, not two.
+void KeepSheetState();
+void KeepMapState();
+const uint32_t* KeptSheetPixels();  // 65536 pixels, rows as stored
+const uint32_t* KeptPalette();
+const uint8_t* KeptMapCells();
 // After a change: what differs from the recorded state becomes a step of that kind in the
 // history it belongs to (the sheet's, the map's, or one in each); nothing when nothing differs.
 // A new step drops the steps that were taken back. 1 when a step was recorded.

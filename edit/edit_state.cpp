@@ -29,6 +29,11 @@ int32_t recordedSheetSize = 0;
 uint32_t recordedSheet[65536];
 uint32_t recordedPal[16];
 uint8_t recordedMap[16384];
+int32_t keptSheetShared = 0;
+int32_t keptMapShared = 0;
+uint32_t keptSheetCopy[65536];
+uint32_t keptPalCopy[16];
+uint8_t keptMapCopy[16384];
 
 void ResetEditState() {
   FreeDibBuffer(&magnifierBlock);
@@ -40,6 +45,10 @@ void ResetEditState() {
   memset(undoMap, 0, sizeof undoMap);
   undoSheetTaken = undoMapTaken = 0;
   FreeHistory();
+  keptSheetShared = keptMapShared = 0;
+  memset(keptSheetCopy, 0, sizeof keptSheetCopy);
+  memset(keptPalCopy, 0, sizeof keptPalCopy);
+  memset(keptMapCopy, 0, sizeof keptMapCopy);
 #ifdef DOTTARIO_TEST_SEAMS
   plotTraceOn = 0;
   plotTraceCount = 0;

@@ -26,7 +26,41 @@ static int SheetSize() {
   return n <= (int64_t)(sizeof recordedSheet / 4) ? (int)n : 0;
 }
 
+// ---- the kept state beside the recorded one ---------------------------------------------------
+
+// The kept state takes its own copy before the recorded state it shares changes.
+static void PartKept(int h) {
+  if (h == historySheet && keptSheetShared) {
+    memcpy(keptSheetCopy, recordedSheet, 4 * (size_t)recordedSheetSize);
+    memcpy(keptPalCopy, recordedPal, sizeof keptPalCopy);
+    keptSheetShared = 0;
+  }
+  if (h == historyMap && keptMapShared) {
+    memcpy(keptMapCopy, recordedMap, sizeof keptMapCopy);
+    keptMapShared = 0;
+  }
+}
+
+void KeepSheetState() {
+  int n = SheetSize();
+  keptSheetShared = historyStarted && n == recordedSheetSize && memcmp(recordedPal, Pal, sizeof recordedPal) == 0 &&
+                    (n == 0 || memcmp(recordedSheet, ChrSheet, 4 * (size_t)n) == 0);
+  if (keptSheetShared) return;
+  if (n) memcpy(keptSheetCopy, ChrSheet, 4 * (size_t)n);
+  memcpy(keptPalCopy, Pal, sizeof keptPalCopy);
+}
+
+void KeepMapState() {
+  keptMapShared = historyStarted && memcmp(recordedMap, map_data, sizeof recordedMap) == 0;
+  if (!keptMapShared) memcpy(keptMapCopy, map_data, sizeof keptMapCopy);
+}
+
+const uint32_t* KeptSheetPixels() { return keptSheetShared ? recordedSheet : keptSheetCopy; }
+const uint32_t* KeptPalette() { return keptSheetShared ? recordedPal : keptPalCopy; }
+const uint8_t* KeptMapCells() { return keptMapShared ? recordedMap : keptMapCopy; }
+
 static void TakeRecordedSheet() {
+  PartKept(historySheet);
   recordedSheetSize = SheetSize();
   if (recordedSheetSize) memcpy(recordedSheet, ChrSheet, 4 * (size_t)recordedSheetSize);
   memcpy(recordedPal, Pal, sizeof recordedPal);
@@ -130,6 +164,7 @@ static int Record(int h, int kind, uint8_t* base, const uint8_t* live, int n, in
     runs++;
   }
   if (runs == 0 && !palChanged) return 0;
+  PartKept(h);
   HistoryStep* step = (HistoryStep*)malloc(bytes);
   if (!step) {
     // Without room for the step the older ones no longer lead back from the store as it is.
@@ -164,6 +199,7 @@ static int Record(int h, int kind, uint8_t* base, const uint8_t* live, int n, in
 void StartHistory() {
   FreeHistory();
   TakeRecordedSheet();
+  PartKept(historyMap);
   memcpy(recordedMap, map_data, sizeof recordedMap);
   historyStarted = 1;
 }
@@ -227,6 +263,7 @@ static int Apply(int h, HistoryStep* step) {
     n = mapCells;
     size = 1;
   }
+  PartKept(h);
   uint8_t* data = StepData(step);
   if (step->palSaved) {
     Exchange((uint8_t*)Pal, data, palBytes);
@@ -274,6 +311,8 @@ int RedoStepKind(int h) {
 static int gestureKind = stepNone;  // the step the drawing gesture in progress makes; stepNone: none
 
 void FreeHistory() {
+  PartKept(historySheet);
+  PartKept(historyMap);
   DropAll(historySheet);
   DropAll(historyMap);
   historyBytes = 0;

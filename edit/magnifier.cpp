@@ -63,23 +63,26 @@ int RenderMagnifierRows(int x0, int y0, int8_t zoom, int first, int last) {
   }
 
   uint32_t cellRow[magSide];
-  // At zoom 2 (never a grid) the cell row is every sheet pixel twice, shifted left by one: it is
-  // built doubled, four pixels a vector, and taken from its second pixel on.
+  // At zoom 2 (never a grid) the cell row is every sheet pixel twice, shifted left by one: picture
+  // pixel x is sheet pixel (x + 1) / 2. It is written four pixels a vector straight into its
+  // two picture rows at once (the last three one by one, so that nothing past the view's row is
+  // read).
   typedef uint32_t Pixels4 __attribute__((vector_size(16)));
-  alignas(16) uint32_t doubled[sheetSide];
   for (int j = std::max(first - y0, 0); j < std::min(last - y0 + 1, s); j++) {
     const uint32_t* src = &ChrSheet[(sheetHeight - 1 - (y0 + j)) * sheetWidth + x0];
     if (n == 2) {
-      for (int k = 0; k < s; k += 4) {
-        Pixels4 v, low, high;
-        memcpy(&v, src + k, sizeof v);
-        low = __builtin_shufflevector(v, v, 0, 0, 1, 1);
-        high = __builtin_shufflevector(v, v, 2, 2, 3, 3);
-        memcpy(doubled + 2 * k, &low, sizeof low);
-        memcpy(doubled + 2 * k + 4, &high, sizeof high);
+      int top = std::max(2 * j - 1, 0);
+      uint32_t* dst = &mag[(magSide - 1 - top) * magSide];
+      uint32_t* below = &mag[(magSide - 1 - 2 * j) * magSide];  // the same row at the top
+      int x = 0;
+      for (; x + 4 <= magSide - 3; x += 4) {
+        Pixels4 v, out;
+        memcpy(&v, src + x / 2, sizeof v);
+        out = __builtin_shufflevector(v, v, 0, 1, 1, 2);
+        memcpy(dst + x, &out, sizeof out);
+        memcpy(below + x, &out, sizeof out);
       }
-      for (int y = std::max(2 * j - 1, 0); y <= 2 * j; y++)
-        memcpy(&mag[(magSide - 1 - y) * magSide], doubled + 1, sizeof cellRow);
+      for (; x < magSide; x++) dst[x] = below[x] = src[(x + 1) / 2];
       continue;
     }
     // The zoom is passed as a constant so that each cell's inner loop is unrolled.

@@ -381,3 +381,47 @@ TEST(History, TheCurrentColourFollowsThePaletteBackAndForth) {
     EXPECT_EQ(curColour, changed);
   }
 }
+
+// The kept state (what the session compares with for the unsaved mark) stays what it was when it
+// was kept, whatever moves the recorded state it starts out sharing: a step, a step taken back or
+// done again, a new start, a sheet read; and it is the store as it was when kept even when that
+// was not the recorded state.
+TEST(History, TheKeptStateStaysAsKeptWhileTheRecordedStateMovesOn) {
+  auto paint = [] { SheetPixel(5, 7) = Pal[9]; Pal[2] ^= 0x100000; };
+  auto place = [] { MapCell(3, 4) = 6; };
+  struct Case {
+    const char* name;
+    std::function<void()> beforeKeep;  // what the store goes through before it is kept
+    std::function<void()> afterKeep;   // and after
+  } cases[] = {
+      {"nothing moves", [] {}, [] {}},
+      {"a step", [] {}, [&] { paint(); place(); RecordStep(stepPen); }},
+      {"a change not yet a step", [] {}, [&] { paint(); place(); }},
+      {"a step taken back", [&] { paint(); place(); RecordStep(stepPen); },
+       [] { UndoStep(historySheet); UndoStep(historyMap); }},
+      {"a step taken back and done again", [] {},
+       [&] { paint(); place(); RecordStep(stepPen); UndoStep(historySheet); RedoStep(historySheet); UndoStep(historyMap); RedoStep(historyMap); }},
+      {"a new start of the history", [] {}, [&] { paint(); place(); StartHistory(); }},
+      {"kept while the change was not yet a step", [&] { paint(); place(); }, [] { RecordStep(stepPen); UndoStep(historySheet); }},
+      {"a history reset", [] {}, [&] { paint(); place(); FreeHistory(); StartHistory(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartStore();
+    c.beforeKeep();
+    Store kept = StoreNow();
+    KeepSheetState();
+    KeepMapState();
+    c.afterKeep();
+    Store seen = {std::vector<uint32_t>(KeptSheetPixels(), KeptSheetPixels() + 65536),
+                  std::vector<uint32_t>(KeptPalette(), KeptPalette() + 16),
+                  std::vector<uint8_t>(KeptMapCells(), KeptMapCells() + 16384)};
+    EXPECT_TRUE(seen == kept);
+  }
+  // At the start the kept state is the recorded one itself: no copy of its own is made.
+  StartStore();
+  KeepSheetState();
+  KeepMapState();
+  EXPECT_EQ(KeptSheetPixels(), recordedSheet);
+  EXPECT_EQ(KeptMapCells(), recordedMap);
+}

@@ -16,7 +16,10 @@
 
 #include "app/app.h"
 #include "bench/reference.h"
+#include "bench/stroke.h"
 #include "map/map.h"
+#include "sheet/sheet.h"
+#include "state/state.h"
 #include "platform/core.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/win.h"
@@ -37,18 +40,27 @@ void Qt_PaintSheetMode(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   QCoreApplication::processEvents();
-  state.SetLabel("vs Qt_FrameMemcpyReference <= 12");
+  state.SetLabel("offscreen Qt: real glyphs, no flush to a display; vs Qt_FrameMemcpyReference <= 12");
 }
 BENCHMARK(Qt_PaintSheetMode);
 
 // One pen step of the whole window through the real backend: a mouse move event delivered to
 // the main widget as Qt delivers it, the loop dispatching it (the line, the magnifier, the paint
 // with the real status texts), and Qt repainting and flushing the changed region to the
-// offscreen backing store, with every event processed.
+// offscreen platform's backing store, with every event processed. The stroke is the headless
+// benchmark's (bench/stroke.h): each step at zoom 2 a 32-pixel line over the other ink. What it
+// leaves out is the display: on X the flush is a round trip to the server and the server's copy.
 void Qt_PenStepSheetFlushed(benchmark::State& state) {
   QWidget* main = QtWidgetOf(hwndMain);
   if (!main || mapMode != 0) {
     state.SkipWithError("the main window is not up in sheet mode");
+    return;
+  }
+  for (int i = 0; i < 4 && magZoom > 2; i++) ZoomCommand(0);
+  tool = 0;
+  brush = 0;
+  if (magZoom != 2 || Pal[1] == Pal[2]) {
+    state.SkipWithError("not a pen at zoom 2 with two inks");
     return;
   }
   auto send = [main](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
@@ -63,18 +75,23 @@ void Qt_PenStepSheetFlushed(benchmark::State& state) {
     QCoreApplication::processEvents();
   };
   const int areaX = 10, areaY = 20;
-  send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(areaX + 20, areaY + 100));
-  settle();
-  bool toB = true;
-  for (auto _ : state) {
-    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(areaX + (toB ? 82 : 20), areaY + 100));
-    settle();
-    toB = !toB;
-    benchmark::ClobberMemory();
-  }
-  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(areaX + 20, areaY + 100));
-  settle();
-  state.SetLabel("vs Qt_FrameMemcpyReference <= 12");
+  auto at = [&](int c) { return QPoint(areaX + 20 + 2 * c, areaY + 100); };
+  FreshStrokeSteps(
+      state,
+      [&](int c) {
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at(c));
+        settle();
+      },
+      [&](int c) {
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at(c));
+        settle();
+      },
+      [&](int c) {
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at(c));
+        settle();
+      },
+      [](int n) { SelectPalRow(n % 2 ? 2 : 1); });
+  state.SetLabel("offscreen Qt: flushed to memory, no X round trip; vs Qt_FrameMemcpyReference <= 12");
 }
 BENCHMARK(Qt_PenStepSheetFlushed);
 

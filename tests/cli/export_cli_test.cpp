@@ -643,6 +643,16 @@ TEST(ExportCli, BadInputsAndCommandLinesGetTheirMessageAndExitStatusAndWriteNoth
        dir + "/./keep.c: the same file as output " + at("keep.c") + usage},
       {{"-o", at("new.c"), "-o", dir + "/../" + std::filesystem::path(dir).filename().string() + "/new.c", at("good.bmp")}, 2,
        dir + "/../" + std::filesystem::path(dir).filename().string() + "/new.c: the same file as output " + at("new.c") + usage},
+      // The output named again far from its first name is held against that first one, and a path
+      // whose folder is missing is the same output as itself.
+      {{"-o", at("keep.c"), "-o", at("new.bmp"), "-o", at("keep.dat"), "-o", at("new.png"), "-o", dir + "/./new.bmp", at("good.bmp")}, 2,
+       dir + "/./new.bmp: the same file as output " + at("new.bmp") + usage},
+      {{"-o", at("nofolder/x.c"), "-o", at("keep.c"), "-o", at("nofolder/x.c"), at("good.bmp")}, 2,
+       at("nofolder/x.c") + ": the same file as output " + at("nofolder/x.c") + usage},
+      {{"-o", at("keep.c"), "-o", at("keep.c"), "-o", at("sheet.gif"), at("good.bmp")}, 2,
+       at("keep.c") + ": the same file as output " + at("keep.c") + usage},
+      {{"-o", at("sheet.gif"), "-o", at("keep.c"), "-o", at("keep.c"), at("good.bmp")}, 2,
+       at("sheet.gif") + ": unknown kind of output, not .c, .h, .dat, .bmp, .png, .map, .tmj, .tmx, .pal, .gpl, .txt, .act or .hex" + usage},
       {{"-o", at("keep.c"), at("good.bmp"), at("none.bmp")}, 2, at("none.bmp") + ": a second sheet (give one SHEET)" + usage},
       {{"-o", at("keep.c"), at("none.bmp"), "--index", "99"}, 2, "--index 99: not a palette index 0 to 15" + usage},
   };
