@@ -54,7 +54,8 @@ static void PenStep(int dx, int dy) {
   if (mapMode) {
     mapCurX = p.x;
     mapCurY = p.y;
-    Refresh(refreshModeView | refreshPaint);
+    Refresh(refreshModeView);
+    RefreshMapCells();
   } else {
     // A line changes only pixels inside the box of its two ends.
     RefreshSheetBox(std::min(startX, curX), std::min(startY, curY), std::max(startX, curX),
@@ -137,7 +138,7 @@ void OnMouseMove(LPARAM lParam) {
   }
   if (mapMode && InViewArea(dx, dy)) {
     TrackMapCursor(dx, dy);
-    Refresh(refreshPaint);
+    RefreshMapCursor();
   }
 }
 

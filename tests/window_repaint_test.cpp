@@ -73,6 +73,7 @@ TEST(WindowRepaint, PaintsHandOverOnlyWhatChanged) {
     for (int step = 1; step <= 8; step++) {
       std::vector<uint32_t> sheetBefore(ChrSheet, ChrSheet + sheetWidth * sheetHeight);
       std::vector<uint8_t> mapBefore(std::begin(map_data), std::end(map_data));
+      std::vector<uint32_t> frameBefore = Frame();
       HeadlessMouseMove(viewAreaX + 40 + 9 * step, viewAreaY + 100 + 3 * step);
       Dispatch();
       // A step that changed the picture pushes its change, one that drew over pixels already in
@@ -80,7 +81,10 @@ TEST(WindowRepaint, PaintsHandOverOnlyWhatChanged) {
       bool drew = !std::equal(sheetBefore.begin(), sheetBefore.end(), ChrSheet) ||
                   !std::equal(mapBefore.begin(), mapBefore.end(), std::begin(map_data));
       long pushed = HeadlessLastPaintChangedPixels();
-      EXPECT_EQ(pushed > 0, drew || c.mapMode) << "step " << step;
+      EXPECT_EQ(pushed > 0, Frame() != frameBefore) << "step " << step;
+      if (!c.mapMode) {
+        EXPECT_EQ(pushed > 0, drew) << "step " << step;
+      }
       EXPECT_LE(pushed, 10000) << "step " << step;
     }
     HeadlessLeftUp(viewAreaX + 112, viewAreaY + 124);
