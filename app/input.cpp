@@ -54,8 +54,9 @@ static void PenStep(int dx, int dy) {
   if (mapMode) {
     mapCurX = p.x;
     mapCurY = p.y;
-    Refresh(refreshModeView);
+    // The cells on screen first, then the panel's text of the map window.
     RefreshMapCells();
+    Refresh(refreshModeView);
   } else {
     // A line changes only pixels inside the box of its two ends.
     RefreshSheetBox(std::min(startX, curX), std::min(startY, curY), std::max(startX, curX),

@@ -100,9 +100,10 @@ const int dueLimit = 4;
 const int changeBlock = 4;
 // A block's record: untouched, touched (its former pixels kept), or changed whatever it holds.
 enum { blockUntouched = 0, blockTouched = 1, blockChanged = 2 };
-// The most blocks whose former pixels are kept between two showings (about 140 KiB); a paint that
-// touches more has the rest count as changed.
-const size_t touchedBlocksKept = 2048;
+// The most blocks whose former pixels are kept between two showings: the map view's 4096 and as
+// many again as the lines and texts over it take (at most 340 KiB, only while a paint touches
+// that many); a paint that touches more has the rest count as changed.
+const size_t touchedBlocksKept = 5120;
 
 // The rectangles of the framebuffer that changed since the last call (right and bottom
 // exclusive, merged where they line up), and the record cleared. Backends call it when they

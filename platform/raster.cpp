@@ -319,6 +319,8 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int length) {
   // and copied in, so that an unchanged text changes no pixel.
   Window* w = hdc->window;
   int width = TextPixelWidth(s);
+  // A text outside the paint's rectangles is neither drawn nor looked at.
+  if (width <= 0 || !MeetsClip(x, y, x + width, y + textLineHeight)) return TRUE;
   static std::vector<uint32_t> box;
   box.assign((size_t)width * textLineHeight, 0xFFFFFF);
   if (width > 0) BackendDrawGlyphs(w, x, y, s, box.data());
