@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -118,6 +120,43 @@ TEST_F(QtWindowTest, ProgramChangesReachTheWidgetsWithoutReportingBack) {
 
   Pump();
   EXPECT_TRUE(Messages(WM_HSCROLL).empty());
+  EXPECT_TRUE(Messages(WM_COMMAND).empty());
+}
+
+// The program's texts one after another, each replacing only what differs from the one before:
+// the control holds exactly the new text, shown from its start with nothing to undo, however
+// the user had moved the cursor and the view.
+TEST_F(QtWindowTest, ProgramTextsReplaceTheWholeTextAsShownFromItsStart) {
+  HWND editHwnd = AddEdit(255, 450, 380, 180, 50);
+  auto* edit = static_cast<QPlainTextEdit*>(QtWidgetOf(editHwnd));
+  std::string rows;
+  for (int i = 0; i < 40; i++) rows += "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B\r\n";
+  const std::string texts[] = {
+      rows,                                        // long: the view can move
+      "0x10," + rows.substr(5),                    // the first token
+      rows.substr(0, rows.size() - 7) + "0x3F\r\n", // the last token
+      rows.substr(0, 300) + "ab" + rows.substr(300), // grown in the middle
+      rows.substr(0, 200) + rows.substr(260),      // shrunk in the middle, a line end gone
+      "0x00\r\n0x00\r\n",                           // repeats of one token
+      "0x00\r\n",                                  // a tail cut off
+      "",                                          // empty
+      "グリッド\r\n0x00",                             // from nothing, not ASCII
+      rows,
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t.substr(0, 40));
+    edit->moveCursor(QTextCursor::End);
+    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    SetWindowText(editHwnd, t.c_str());
+    QString want = QString::fromStdString(t);
+    want.remove(QLatin1Char('\r'));
+    EXPECT_EQ(edit->toPlainText(), want);
+    EXPECT_EQ(edit->textCursor().position(), 0);
+    EXPECT_EQ(edit->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(edit->horizontalScrollBar()->value(), 0);
+    EXPECT_FALSE(edit->document()->isUndoAvailable());
+  }
+  Pump();
   EXPECT_TRUE(Messages(WM_COMMAND).empty());
 }
 
