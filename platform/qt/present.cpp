@@ -141,7 +141,7 @@ namespace {
 // How much a group of changed rectangles may cover beyond them: the display is sent a group's
 // bounding rectangle, so rectangles far apart (the pen's spot in the magnifier and in the sheet
 // view) go in groups of their own.
-const int groupSlack = 4096;
+const int groupSlack = 1024;
 
 int Area(const QRect& r) { return r.width() * r.height(); }
 
