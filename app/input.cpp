@@ -138,8 +138,9 @@ void OnMouseMove(LPARAM lParam) {
     return;
   }
   if (mapMode && InViewArea(dx, dy)) {
+    int x = mapCurX, y = mapCurY;
     TrackMapCursor(dx, dy);
-    RefreshMapCursor();
+    if (mapCurX != x || mapCurY != y) RefreshMapCursor();  // else the mode line reads the same
   }
 }
 
