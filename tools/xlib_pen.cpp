@@ -4,7 +4,9 @@
 // and mtpaint so that their latency reads as a ratio to what X alone costs.
 // Usage: xlib_pen [width height]
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,10 @@ int main(int argc, char** argv) {
   Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, (unsigned)width, (unsigned)height, 0,
                                  BlackPixel(d, screen), WhitePixel(d, screen));
   XStoreName(d, w, "xlib_pen");
+  // The process id, by which the measuring script finds the window.
+  long pid = (long)getpid();
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
   Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(d, w, &deleteWindow, 1);
   XSelectInput(d, w, ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | StructureNotifyMask);
