@@ -23,6 +23,7 @@
 
 #include "platform/core.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_internal.h"
 #include "tests/qt/test_window.h"
 
 namespace {
@@ -437,6 +438,33 @@ TEST_F(QtWindowTest, ResizingTheWindowResizesTheFramebuffer) {
 }
 
 // ---- presenting the framebuffer ----------------------------------------------------------------
+
+// A status line composed of each character's glyph is the line drawn whole, pixel for pixel:
+// every form of every status text, half-width katakana and full-width texts among them.
+TEST_F(QtWindowTest, ComposedGlyphLinesAreTheLinesDrawnWhole) {
+  const char* texts[] = {
+      "MAP  16 (x:  0 y:  0)  (x:  0 y:  0)", "MAP   4 (x: 64 y: 96)  (x:127 y:127)",
+      "Ocula x16 ( 16x 16)        ",          "Ocula x 2 (128x128)        ",
+      "View x( 15- 15),y( 15- 15)  255    ",  "16/16  1100mSEC  ",
+      "パレット交換",                          "ｱﾆﾒ",
+      "F ",                                   "PALETTE",
+      "グリッド,W_View ｸﾞﾘｯﾄﾞ 0x3F",          "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
+  };
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    int width = TextPixelWidth(t);
+    QImage whole = DrawnGlyphLine(QString::fromUtf8(t), width);
+    QImage composed = ComposedGlyphLine(t, width);
+    int differing = 0;
+    for (int y = 0; y < textLineHeight; y++)
+      for (int x = 0; x < width; x++) differing += (whole.pixel(x, y) & 0xFFFFFF) != (composed.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+    int black = 0;
+    for (int y = 0; y < textLineHeight; y++)
+      for (int x = 0; x < width; x++) black += (composed.pixel(x, y) & 0xFFFFFF) == 0;
+    EXPECT_GT(black, 0);  // glyphs were drawn at all
+  }
+}
 
 TEST_F(QtWindowTest, PaintedFramebufferIsWhatTheWidgetShows) {
   testPaint.box = {40, 50, 60, 70};
