@@ -169,7 +169,9 @@ std::vector<RECT> PlatformTakeChanges(Window* w) {
   int wide = w->changedWide, high = (int)(w->changed.size() / std::max(wide, 1));
   // Runs of changed blocks along each block row; a run just below one of the row above with the
   // same columns extends it.
-  std::vector<size_t> above, here;  // rects reaching the block row above, and this one
+  // The rects reaching the block row above, and this one (kept: no allocation per paint).
+  static std::vector<size_t> above, here;
+  above.clear();
   for (int by = 0; by < high; by++) {
     here.clear();
     const uint8_t* marks = &w->changed[(size_t)by * wide];
