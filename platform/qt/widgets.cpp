@@ -28,6 +28,7 @@
 #include <QSlider>
 #include <QStyleFactory>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -77,9 +78,12 @@ void SetEditText(QPlainTextEdit* edit, const QString& text) {
   cursor.setPosition((int)(old.size() - tail), QTextCursor::KeepAnchor);
   cursor.insertText(text.mid(head, text.size() - head - tail));
   edit->document()->clearUndoRedoStacks();
-  edit->moveCursor(QTextCursor::Start);
-  edit->horizontalScrollBar()->setValue(0);
-  edit->verticalScrollBar()->setValue(0);
+  if (edit->textCursor().position() != 0) edit->moveCursor(QTextCursor::Start);
+  if (edit->horizontalScrollBar()->value() != 0) edit->horizontalScrollBar()->setValue(0);
+  if (edit->verticalScrollBar()->value() != 0) edit->verticalScrollBar()->setValue(0);
+  // The scroll bars' new ranges (queued by the control) first, so that one repaint shows all.
+  QCoreApplication::sendPostedEvents(edit->document()->documentLayout(), QEvent::MetaCall);
+  QCoreApplication::sendPostedEvents(edit, QEvent::MetaCall);
   QCoreApplication::sendPostedEvents(edit->window(), QEvent::UpdateRequest);
 }
 
