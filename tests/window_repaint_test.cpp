@@ -169,6 +169,24 @@ bool ChangesLieIn(std::initializer_list<RECT> boxes) {
   return true;
 }
 
+// Whether every pixel that differs from the frame before lies in a rectangle the last paint
+// handed over: what the display is not sent stays as it was on screen.
+bool PushedCoversWhatChanged(const std::vector<uint32_t>& before) {
+  std::vector<uint32_t> after = Frame();
+  for (int y = 0; y < headlessClientHeight; y++)
+    for (int x = 0; x < headlessClientWidth; x++) {
+      if (before[(size_t)y * headlessClientWidth + x] == after[(size_t)y * headlessClientWidth + x]) continue;
+      bool covered = false;
+      for (const RECT& r : HeadlessLastPaintChanges())
+        covered = covered || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+      if (!covered) {
+        ADD_FAILURE() << "changed but not pushed: " << x << "," << y;
+        return false;
+      }
+    }
+  return true;
+}
+
 const RECT mapViewBox = {viewAreaX, viewAreaY, viewAreaX + mapViewSide, viewAreaY + mapViewSide};
 const RECT modeLineBox = {zoomTextX, statusTextY, zoomTextX + statusCharWidth * zoomTextLongest,
                           statusTextY + statusLineHeight};
@@ -214,6 +232,7 @@ TEST(WindowRepaint, MapStepsHoversAndScrollsPushOnlyWhatTheyChange) {
       Dispatch();
       EXPECT_TRUE(ChangesLieIn({modeLineBox})) << m[0] << "," << m[1];
       EXPECT_EQ(HeadlessLastPaintChangedPixels() > 0, Frame() != before);
+      EXPECT_TRUE(PushedCoversWhatChanged(before));
     }
     ExpectWholeRepaintChangesNothing();
 
@@ -230,6 +249,7 @@ TEST(WindowRepaint, MapStepsHoversAndScrollsPushOnlyWhatTheyChange) {
       EXPECT_TRUE(ChangesLieIn({mapViewBox, modeLineBox})) << m[0] << "," << m[1];
       EXPECT_LE(HeadlessLastPaintChangedPixels(), 10000) << m[0] << "," << m[1];
       EXPECT_EQ(HeadlessLastPaintChangedPixels() > 0, Frame() != before);
+      EXPECT_TRUE(PushedCoversWhatChanged(before));
     }
     HeadlessLeftUp(x, y);
     Dispatch();
@@ -237,9 +257,11 @@ TEST(WindowRepaint, MapStepsHoversAndScrollsPushOnlyWhatTheyChange) {
 
     // Scrolls over what the stroke placed: the map view and the mode line.
     for (int key : {39, 40, 37, 38}) {
+      std::vector<uint32_t> before = Frame();
       HeadlessKey(key);
       Dispatch();
       EXPECT_TRUE(ChangesLieIn({mapViewBox, modeLineBox})) << key;
+      EXPECT_TRUE(PushedCoversWhatChanged(before)) << key;
       ExpectWholeRepaintChangesNothing();
     }
   }
