@@ -72,6 +72,16 @@ extern int32_t hexPanelShows;
 // After a pen step in sheet mode changed pixels inside the box x0..x1 x y0..y1 (inclusive): the
 // magnifier rows and the parts of the window that show them only.
 void RefreshSheetBox(int x0, int y0, int x1, int y1);
+// After a map paint step: the map window rendered again, and only the cells of the view that
+// changed since its last paint and the mode line (the cell under the pointer) are painted.
+void RefreshMapCells();
+// After the map cursor moved without a button: only the mode line is painted.
+void RefreshMapCursor();
+// The cells the map view showed at the last paint that covered them (column-major, as map_data),
+// its origin and zoom; set after a whole repaint in map mode and after RefreshMapCells, and
+// mapViewPaintedZoom 0 (nothing known) at window creation.
+extern uint8_t mapViewPainted[16384];
+extern int32_t mapViewPaintedX, mapViewPaintedY, mapViewPaintedZoom;
 // A reader's or writer's refusal as the message box it has always been; nothing when it was done.
 void ShowReport(const Report& report);
 // The application's own state back to its values at program load (the tool strip freed).

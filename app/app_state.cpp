@@ -29,6 +29,7 @@ void ResetAppState() {
   viewMode = 0;
   dragActive = 0;
   animIndexDrawn = -1;
+  mapViewPaintedZoom = 0;
   dropPath.clear();
   wheelRest = 0;
   startupFile.clear();

@@ -54,7 +54,9 @@ static void PenStep(int dx, int dy) {
   if (mapMode) {
     mapCurX = p.x;
     mapCurY = p.y;
-    Refresh(refreshModeView | refreshPaint);
+    // The cells on screen first, then the panel's text of the map window.
+    RefreshMapCells();
+    Refresh(refreshModeView);
   } else {
     // A line changes only pixels inside the box of its two ends.
     RefreshSheetBox(std::min(startX, curX), std::min(startY, curY), std::max(startX, curX),
@@ -136,8 +138,9 @@ void OnMouseMove(LPARAM lParam) {
     return;
   }
   if (mapMode && InViewArea(dx, dy)) {
+    int x = mapCurX, y = mapCurY;
     TrackMapCursor(dx, dy);
-    Refresh(refreshPaint);
+    if (mapCurX != x || mapCurY != y) RefreshMapCursor();  // else the mode line reads the same
   }
 }
 

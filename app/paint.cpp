@@ -173,6 +173,11 @@ void RepaintAnimation() {
   UpdateWindow(hwndMain);
 }
 
+// Whether the paint's rectangle meets the box of a picture at (x, y).
+static bool Meets(const RECT& r, int x, int y, int width, int height) {
+  return r.left < x + width && r.right > x && r.top < y + height && r.bottom > y;
+}
+
 void PaintMainWindow(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -184,8 +189,10 @@ void PaintMainWindow(HWND hwnd) {
     if (viewMode == 2) w = 144, h = 224;
     StretchDIBits(dc, sheetViewX, sheetViewY, w, h, 0, sheetHeight - h, w, h, ChrSheet,
                   DibInfo(chrSheetBlock), DIB_RGB_COLORS, SRCCOPY);
-    if (mapMode == 1) DrawMapView(dc);
-    DrawAnimFrame(dc);
+    // The map window and the frame preview are composed only for a paint that shows them (a
+    // hover paints the mode line alone).
+    if (mapMode == 1 && Meets(ps.rcPaint, viewAreaX, viewAreaY, mapViewSide, mapViewSide)) DrawMapView(dc);
+    if (Meets(ps.rcPaint, animPreviewX, animPreviewY, animPreviewSide, animPreviewSide)) DrawAnimFrame(dc);
   }
   if (magnifierBlock && mapMode == 0) PlacePicture(dc, viewAreaX, viewAreaY, magSide, magSide, magnifierBlock);
   if (toolStripBlock) PlacePicture(dc, toolStripX, toolStripY, toolStripWidth, toolStripHeight, toolStripBlock);

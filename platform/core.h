@@ -48,10 +48,17 @@ struct Window {
   std::vector<uint32_t> framebuffer;  // client area, 0x00RRGGBB, row-major from the top
   int fbWidth = 0, fbHeight = 0;     // never more than framebufferMaxSide: beyond is background
   // What the paints changed since the backend last showed the framebuffer: one byte for each
-  // block of changeBlock x changeBlock pixels, set where a write gave a pixel another value.
+  // block of changeBlock x changeBlock pixels, set where a write gave a pixel another value
+  // (blockTouched, its pixels as they were kept in `before`), or where it counts as changed
+  // whatever it holds (blockChanged: a new framebuffer, or more touched blocks than are kept).
   std::vector<uint8_t> changed;
   int changedWide = 0;               // blocks in a row
   bool anyChanged = false;
+  // The blocks touched since the backend last showed the framebuffer, each with its pixels as
+  // shown then: a block a paint draws over twice (a picture, then a line over it) that ends as
+  // it was is no change.
+  std::vector<uint32_t> touchedBlocks;   // block indexes, in the order first touched
+  std::vector<uint32_t> before;          // changeBlock * changeBlock pixels for each of them
   bool invalid = false;          // a WM_PAINT is due
   // What it paints: the invalidated rectangles, up to dueLimit of them apart; one more joins them
   // all into their bounding rectangle.
@@ -91,6 +98,12 @@ inline RECT JoinedRect(const RECT& a, const RECT& b) {
 const int dueLimit = 4;
 // The side of the blocks in which the changes of a paint are recorded.
 const int changeBlock = 4;
+// A block's record: untouched, touched (its former pixels kept), or changed whatever it holds.
+enum { blockUntouched = 0, blockTouched = 1, blockChanged = 2 };
+// The most blocks whose former pixels are kept between two showings: the map view's 4096 and as
+// many again as the lines and texts over it take (at most 340 KiB, only while a paint touches
+// that many); a paint that touches more has the rest count as changed.
+const size_t touchedBlocksKept = 5120;
 
 // The rectangles of the framebuffer that changed since the last call (right and bottom
 // exclusive, merged where they line up), and the record cleared. Backends call it when they

@@ -46,20 +46,38 @@ static uint32_t PixelOf(COLORREF c) {
 }
 
 // ---- writes that record what they change -------------------------------------------------------
-// Every write compares before it stores and marks the blocks whose pixels took another value, so
-// that a backend pushes only those; the framebuffer itself is the last frame shown.
+// Every write compares before it stores and marks the blocks whose pixels take another value,
+// keeping a block's pixels as they were shown the first time it is marked; when the backend takes
+// the changes, a marked block that holds its former pixels again is left out. So a backend
+// pushes only what differs from the last frame shown, however often a paint drew over it.
 
+// Call before a write changes a pixel of the block holding (x, y).
 static inline void MarkBlock(Window* w, int x, int y) {
-  w->changed[(size_t)(y / changeBlock) * w->changedWide + x / changeBlock] = 1;
+  size_t index = (size_t)(y / changeBlock) * w->changedWide + x / changeBlock;
+  uint8_t& mark = w->changed[index];
+  if (mark != blockUntouched) return;
   w->anyChanged = true;
+  if (w->touchedBlocks.size() >= touchedBlocksKept) {
+    mark = blockChanged;
+    return;
+  }
+  mark = blockTouched;
+  w->touchedBlocks.push_back((uint32_t)index);
+  int bx = x / changeBlock * changeBlock, by = y / changeBlock * changeBlock;
+  int n = std::min(changeBlock, w->fbWidth - bx);
+  size_t at = w->before.size();
+  w->before.resize(at + changeBlock * changeBlock, 0);
+  for (int row = by; row < std::min(by + changeBlock, w->fbHeight); row++)
+    memcpy(&w->before[at + (size_t)(row - by) * changeBlock], &w->framebuffer[(size_t)row * w->fbWidth + bx],
+           4 * (size_t)n);
 }
 
 static inline void Plot(Window* w, int x, int y, uint32_t v) {
   if (!InClip(x, y)) return;
   uint32_t& p = w->framebuffer[(size_t)y * w->fbWidth + x];
   if (p == v) return;
-  p = v;
   MarkBlock(w, x, y);
+  p = v;
 }
 
 // Whether n (at most changeBlock) pixels differ, without a call per block.
@@ -76,8 +94,8 @@ static void CopyRow(Window* w, int x, int y, const uint32_t* src, int n) {
   for (int end = x + n; x < end;) {
     int stop = std::min(end, (x / changeBlock + 1) * changeBlock);
     if (Differs(dst + x, src, stop - x)) {
-      memcpy(dst + x, src, 4 * (size_t)(stop - x));
       MarkBlock(w, x, y);
+      memcpy(dst + x, src, 4 * (size_t)(stop - x));
     }
     src += stop - x;
     x = stop;
@@ -95,8 +113,8 @@ static void FillRow(Window* w, int x, int y, int n, uint32_t v) {
     d = 0;
     for (int i = x; i < stop; i++) d |= dst[i] ^ v;
     if (d != 0) {
-      std::fill(dst + x, dst + stop, v);
       MarkBlock(w, x, y);
+      std::fill(dst + x, dst + stop, v);
     }
     x = stop;
   }
@@ -121,21 +139,43 @@ void PlatformSizeFramebuffer(Window* w, int width, int height) {
   w->fbWidth = width;
   w->fbHeight = height;
   w->changedWide = (width + changeBlock - 1) / changeBlock;
-  w->changed.assign((size_t)w->changedWide * ((height + changeBlock - 1) / changeBlock), 1);
+  w->changed.assign((size_t)w->changedWide * ((height + changeBlock - 1) / changeBlock), blockChanged);
+  w->touchedBlocks.clear();
+  w->before.clear();
   w->anyChanged = true;
+}
+
+// The touched blocks that hold their former pixels again are no change.
+static void DropBlocksAsBefore(Window* w) {
+  const int side = changeBlock;
+  for (size_t i = 0; i < w->touchedBlocks.size(); i++) {
+    size_t index = w->touchedBlocks[i];
+    int bx = (int)(index % (size_t)w->changedWide) * side, by = (int)(index / (size_t)w->changedWide) * side;
+    int n = std::min(side, w->fbWidth - bx);
+    const uint32_t* kept = &w->before[i * side * side];
+    bool same = true;
+    for (int row = by; row < std::min(by + side, w->fbHeight) && same; row++)
+      same = memcmp(kept + (row - by) * side, &w->framebuffer[(size_t)row * w->fbWidth + bx], 4 * (size_t)n) == 0;
+    if (same) w->changed[index] = blockUntouched;
+  }
+  w->touchedBlocks.clear();
+  w->before.clear();
 }
 
 std::vector<RECT> PlatformTakeChanges(Window* w) {
   std::vector<RECT> rects;
   if (!w->anyChanged) return rects;
+  DropBlocksAsBefore(w);
   int wide = w->changedWide, high = (int)(w->changed.size() / std::max(wide, 1));
   // Runs of changed blocks along each block row; a run just below one of the row above with the
   // same columns extends it.
-  std::vector<size_t> above, here;  // rects reaching the block row above, and this one
+  // The rects reaching the block row above, and this one (kept: no allocation per paint).
+  static std::vector<size_t> above, here;
+  above.clear();
   for (int by = 0; by < high; by++) {
     here.clear();
     const uint8_t* marks = &w->changed[(size_t)by * wide];
-    if (!memchr(marks, 1, (size_t)wide)) {
+    if (std::all_of(marks, marks + wide, [](uint8_t m) { return m == blockUntouched; })) {
       above.clear();
       continue;
     }
@@ -281,6 +321,8 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int length) {
   // and copied in, so that an unchanged text changes no pixel.
   Window* w = hdc->window;
   int width = TextPixelWidth(s);
+  // A text outside the paint's rectangles is neither drawn nor looked at.
+  if (width <= 0 || !MeetsClip(x, y, x + width, y + textLineHeight)) return TRUE;
   static std::vector<uint32_t> box;
   box.assign((size_t)width * textLineHeight, 0xFFFFFF);
   if (width > 0) BackendDrawGlyphs(w, x, y, s, box.data());

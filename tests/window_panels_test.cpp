@@ -90,6 +90,10 @@ TEST(WindowStatus, ModeAndViewLinesFollowZoomViewAndMap) {
   HeadlessKey(39);
   HeadlessMouseMove(10 + 40, 20 + 84);
   Dispatch();
+  // The hover paints the mode line alone; a whole paint shows it beside the others.
+  ASSERT_EQ(HeadlessLastPaintTexts().size(), 1u);
+  EXPECT_EQ(HeadlessLastPaintTexts()[0].text, "MAP  64 (x: 16 y:  0)  (x: 26 y: 21)");
+  Repaint(FALSE);
   ExpectTexts(Texts("MAP  64 (x: 16 y:  0)  (x: 26 y: 21)", "View x( 15- 15),y( 15- 15)  255    ",
                     LevelsOfSelected()));
 }

@@ -46,9 +46,13 @@ TEST(WindowRepaint, PaintsHandOverOnlyWhatChanged) {
   StartWindow();
   Repaint(FALSE);
   Repaint(FALSE);
-  // Nothing changed since the paint before; what is handed over is only where the composition
-  // draws twice (the view outline over the sheet, the selected palette row over its column).
-  EXPECT_LE(HeadlessLastPaintChangedPixels(), 2048);
+  // Nothing changed since the paint before: where the composition draws twice (the view outline
+  // over the sheet, the selected palette row over its column) ends as it was and is no change.
+  EXPECT_EQ(HeadlessLastPaintChangedPixels(), 0);
+  HeadlessClick(idMap);
+  Dispatch();
+  Repaint(FALSE);
+  EXPECT_EQ(HeadlessLastPaintChangedPixels(), 0);  // the map guides over the map view too
 
   struct Case {
     const char* what;
@@ -73,6 +77,7 @@ TEST(WindowRepaint, PaintsHandOverOnlyWhatChanged) {
     for (int step = 1; step <= 8; step++) {
       std::vector<uint32_t> sheetBefore(ChrSheet, ChrSheet + sheetWidth * sheetHeight);
       std::vector<uint8_t> mapBefore(std::begin(map_data), std::end(map_data));
+      std::vector<uint32_t> frameBefore = Frame();
       HeadlessMouseMove(viewAreaX + 40 + 9 * step, viewAreaY + 100 + 3 * step);
       Dispatch();
       // A step that changed the picture pushes its change, one that drew over pixels already in
@@ -80,7 +85,10 @@ TEST(WindowRepaint, PaintsHandOverOnlyWhatChanged) {
       bool drew = !std::equal(sheetBefore.begin(), sheetBefore.end(), ChrSheet) ||
                   !std::equal(mapBefore.begin(), mapBefore.end(), std::begin(map_data));
       long pushed = HeadlessLastPaintChangedPixels();
-      EXPECT_EQ(pushed > 0, drew || c.mapMode) << "step " << step;
+      EXPECT_EQ(pushed > 0, Frame() != frameBefore) << "step " << step;
+      if (!c.mapMode) {
+        EXPECT_EQ(pushed > 0, drew) << "step " << step;
+      }
       EXPECT_LE(pushed, 10000) << "step " << step;
     }
     HeadlessLeftUp(viewAreaX + 112, viewAreaY + 124);
@@ -138,6 +146,124 @@ TEST(WindowRepaint, PenStepsPaintOnlyTheirSpotsYetLeaveTheWholePicture) {
     HeadlessLeftUp(x, y);
     Dispatch();
     ExpectWholeRepaintChangesNothing();
+  }
+}
+
+namespace {
+
+// Whether every rectangle the last paint handed over lies inside one of the boxes, widened to the
+// blocks the changes are counted in.
+bool ChangesLieIn(std::initializer_list<RECT> boxes) {
+  for (const RECT& r : HeadlessLastPaintChanges()) {
+    bool inside = false;
+    for (RECT b : boxes) {
+      b = {b.left / changeBlock * changeBlock, b.top / changeBlock * changeBlock,
+           (b.right + changeBlock - 1) / changeBlock * changeBlock, (b.bottom + changeBlock - 1) / changeBlock * changeBlock};
+      inside = inside || (r.left >= b.left && r.top >= b.top && r.right <= b.right && r.bottom <= b.bottom);
+    }
+    if (!inside) {
+      ADD_FAILURE() << "pushed " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether every pixel that differs from the frame before lies in a rectangle the last paint
+// handed over: what the display is not sent stays as it was on screen.
+bool PushedCoversWhatChanged(const std::vector<uint32_t>& before) {
+  std::vector<uint32_t> after = Frame();
+  for (int y = 0; y < headlessClientHeight; y++)
+    for (int x = 0; x < headlessClientWidth; x++) {
+      if (before[(size_t)y * headlessClientWidth + x] == after[(size_t)y * headlessClientWidth + x]) continue;
+      bool covered = false;
+      for (const RECT& r : HeadlessLastPaintChanges())
+        covered = covered || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+      if (!covered) {
+        ADD_FAILURE() << "changed but not pushed: " << x << "," << y;
+        return false;
+      }
+    }
+  return true;
+}
+
+const RECT mapViewBox = {viewAreaX, viewAreaY, viewAreaX + mapViewSide, viewAreaY + mapViewSide};
+const RECT modeLineBox = {zoomTextX, statusTextY, zoomTextX + statusCharWidth * zoomTextLongest,
+                          statusTextY + statusLineHeight};
+
+void EnterMapMode(int zoomIns, int zoomOuts, int scrollsRight) {
+  StartWindow();
+  HeadlessClick(idMap);
+  for (int i = 0; i < zoomIns; i++) HeadlessClick(idZoomIn);
+  for (int i = 0; i < zoomOuts; i++) HeadlessClick(idZoomOut);
+  for (int i = 0; i < scrollsRight; i++) HeadlessKey(39);
+  Dispatch();
+  // A map of many different tiles (those of the sheet's solid squares among them).
+  for (int x = 0; x < mapSide; x++)
+    for (int y = 0; y < mapSide; y++) MapCell(x, y) = (uint8_t)((x * 3 + y * 5) % 256);
+  Repaint(FALSE);
+}
+
+}  // namespace
+
+// In map mode a paint step pushes only the cells it changed and the mode line, a hover only the
+// mode line, a scroll only the map view and the mode line; and after each the framebuffer is what
+// a whole repaint gives.
+TEST(WindowRepaint, MapStepsHoversAndScrollsPushOnlyWhatTheyChange) {
+  struct Case {
+    const char* what;
+    int zoomIns, zoomOuts, scrollsRight;
+    int brush;  // 1: automatic edge tiles
+  };
+  const Case cases[] = {{"zoom 16", 0, 0, 0, 0},          {"zoom 32, scrolled", 1, 0, 2, 0},
+                        {"zoom 8, edge tiles", 0, 1, 0, 1}, {"zoom 4, scrolled", 0, 2, 3, 0},
+                        {"zoom 16, edge tiles, scrolled", 0, 0, 1, 1}};
+  // Moves relative to the press: short steps inside a cell and across cells, a long jump, back.
+  const int moves[][2] = {{3, 1}, {9, 0}, {23, 11}, {23, 40}, {2, 40}, {-30, 5}, {150, 170}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnterMapMode(c.zoomIns, c.zoomOuts, c.scrollsRight);
+    const int x = viewAreaX + 60, y = viewAreaY + 50;
+
+    // Hover: the mode line only, and nothing when the pointer stays in its cell.
+    for (const auto& m : moves) {
+      std::vector<uint32_t> before = Frame();
+      HeadlessMouseMove(x + m[0], y + m[1]);
+      Dispatch();
+      EXPECT_TRUE(ChangesLieIn({modeLineBox})) << m[0] << "," << m[1];
+      EXPECT_EQ(HeadlessLastPaintChangedPixels() > 0, Frame() != before);
+      EXPECT_TRUE(PushedCoversWhatChanged(before));
+    }
+    ExpectWholeRepaintChangesNothing();
+
+    // Paint steps: the cells of the view and the mode line, at most 10,000 pixels.
+    tool = toolPen;
+    brush = c.brush;
+    curTile = 49;  // a tile of the sheet's gradient, unlike every tile around it
+    HeadlessLeftDown(x, y);
+    Dispatch();
+    for (const auto& m : moves) {
+      std::vector<uint32_t> before = Frame();
+      HeadlessMouseMove(x + m[0], y + m[1]);
+      Dispatch();
+      EXPECT_TRUE(ChangesLieIn({mapViewBox, modeLineBox})) << m[0] << "," << m[1];
+      EXPECT_LE(HeadlessLastPaintChangedPixels(), 10000) << m[0] << "," << m[1];
+      EXPECT_EQ(HeadlessLastPaintChangedPixels() > 0, Frame() != before);
+      EXPECT_TRUE(PushedCoversWhatChanged(before));
+    }
+    HeadlessLeftUp(x, y);
+    Dispatch();
+    ExpectWholeRepaintChangesNothing();
+
+    // Scrolls over what the stroke placed: the map view and the mode line.
+    for (int key : {39, 40, 37, 38}) {
+      std::vector<uint32_t> before = Frame();
+      HeadlessKey(key);
+      Dispatch();
+      EXPECT_TRUE(ChangesLieIn({mapViewBox, modeLineBox})) << key;
+      EXPECT_TRUE(PushedCoversWhatChanged(before)) << key;
+      ExpectWholeRepaintChangesNothing();
+    }
   }
 }
 

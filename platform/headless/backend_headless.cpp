@@ -20,6 +20,7 @@ static std::deque<int> questionAnswers;  // button indices; -1: Escape
 static std::deque<std::string> dialogAnswers;
 static int paintCount = 0;
 static long lastPaintChangedPixels = 0;
+static std::vector<RECT> lastPaintChanges;
 static DWORD clockMs = 1000;
 static POINT cursor = {0, 0};
 
@@ -53,8 +54,8 @@ void BackendPresent(Window* w) {
   paintCount++;
   // What a display would be handed: the changed rectangles, counted.
   lastPaintChangedPixels = 0;
-  for (const RECT& r : PlatformTakeChanges(w))
-    lastPaintChangedPixels += (long)(r.right - r.left) * (r.bottom - r.top);
+  lastPaintChanges = PlatformTakeChanges(w);
+  for (const RECT& r : lastPaintChanges) lastPaintChangedPixels += (long)(r.right - r.left) * (r.bottom - r.top);
   if (const char* dump = getenv("DOTTARIO_DUMP_FRAMES")) {
     char path[4096];
     snprintf(path, sizeof path, "%s/frame%05d.bmp", dump, paintCount);
@@ -123,6 +124,7 @@ void HeadlessReset() {
   programVersion.clear();
   paintCount = 0;
   lastPaintChangedPixels = 0;
+  lastPaintChanges.clear();
   clockMs = 1000;
   cursor = {0, 0};
 }
@@ -300,6 +302,7 @@ uint32_t HeadlessPixel(int x, int y) {
 const std::vector<RecordedText>& HeadlessLastPaintTexts() { return lastPaintTexts; }
 int HeadlessPaintCount() { return paintCount; }
 long HeadlessLastPaintChangedPixels() { return lastPaintChangedPixels; }
+const std::vector<RECT>& HeadlessLastPaintChanges() { return lastPaintChanges; }
 
 bool HeadlessCursorClipped(RECT* screenRect) {
   if (clipActive && screenRect) *screenRect = clipRect;

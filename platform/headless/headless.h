@@ -122,6 +122,8 @@ const std::vector<RecordedText>& HeadlessLastPaintTexts();
 int HeadlessPaintCount();                   // completed paints since the reset
 // The pixels of the rectangles the last paint handed to the display as changed (whole blocks).
 long HeadlessLastPaintChangedPixels();
+// Those rectangles themselves (right and bottom exclusive).
+const std::vector<RECT>& HeadlessLastPaintChanges();
 bool HeadlessCursorClipped(RECT* screenRect);
 void HeadlessAdvanceClock(DWORD ms);
 void HeadlessSetClock(DWORD ms);

@@ -141,7 +141,7 @@ namespace {
 // How much a group of changed rectangles may cover beyond them: the display is sent a group's
 // bounding rectangle, so rectangles far apart (the pen's spot in the magnifier and in the sheet
 // view) go in groups of their own.
-const int groupSlack = 4096;
+const int groupSlack = 1024;
 
 int Area(const QRect& r) { return r.width() * r.height(); }
 
@@ -185,11 +185,31 @@ namespace {
 // most); then it starts afresh.
 const size_t linesKept = 32;
 
+// How far a glyph may reach beyond its cell on either side.
+const int glyphMargin = 7;
+
+// The glyph of one character, black on white, in its cell of 7 or 14 pixels with glyphMargin
+// on either side: drawn once, kept for the run (the status lines use few characters).
+const QImage& CharacterGlyph(char32_t c) {
+  static std::unordered_map<char32_t, QImage>* glyphs = new std::unordered_map<char32_t, QImage>;
+  auto it = glyphs->find(c);
+  if (it != glyphs->end()) return it->second;
+  QString one = QString::fromUcs4(&c, 1);
+  return glyphs->emplace(c, DrawnGlyphLine(one, TextPixelWidth(one.toStdString()) + 2 * glyphMargin, glyphMargin))
+      .first->second;
+}
+
 const QImage& GlyphLine(const std::string& text, int width) {
   static std::unordered_map<std::string, QImage>* lines = new std::unordered_map<std::string, QImage>;
   auto it = lines->find(text);
   if (it != lines->end()) return it->second;
   if (lines->size() >= linesKept) lines->clear();
+  return lines->emplace(text, ComposedGlyphLine(text, width)).first->second;
+}
+
+}  // namespace
+
+QImage DrawnGlyphLine(const QString& text, int width, int x) {
   QFont* font = GlyphFont();
   static const int ascent = QFontMetrics(*font).ascent();
   QImage image(width, textLineHeight, QImage::Format_RGB32);
@@ -198,17 +218,37 @@ const QImage& GlyphLine(const std::string& text, int width) {
     QPainter painter(&image);
     painter.setFont(*font);
     painter.setPen(Qt::black);
-    painter.drawText(0, ascent, FromUtf8(text));
+    painter.drawText(x, ascent, text);
   }
   // QPainter sets the top byte of what it touches; the framebuffer holds 0x00RRGGBB.
   for (int row = 0; row < textLineHeight; row++) {
     auto* p = reinterpret_cast<uint32_t*>(image.scanLine(row));
     for (int col = 0; col < width; col++) p[col] &= 0x00FFFFFF;
   }
-  return lines->emplace(text, std::move(image)).first->second;
+  return image;
 }
 
-}  // namespace
+// The glyphs are drawn without smoothing, each pixel black or white, and a line of them is each
+// character's glyph at its place, the darker pixel where two meet: what drawing the whole line
+// gives (the font is of fixed width, without kerning), without a shaping run for a new text.
+QImage ComposedGlyphLine(const std::string& text, int width) {
+  QImage image(width, textLineHeight, QImage::Format_RGB32);
+  image.fill(0xFFFFFF);
+  int x = 0;
+  for (char32_t c : FromUtf8(text).toStdU32String()) {
+    const QImage& g = CharacterGlyph(c);
+    for (int row = 0; row < textLineHeight; row++) {
+      auto* out = reinterpret_cast<uint32_t*>(image.scanLine(row));
+      auto* in = reinterpret_cast<const uint32_t*>(g.constScanLine(row));
+      for (int col = 0; col < g.width(); col++) {
+        int at = x - glyphMargin + col;
+        if (at >= 0 && at < width) out[at] = std::min(out[at], in[col]);
+      }
+    }
+    x += g.width() - 2 * glyphMargin;
+  }
+  return image;
+}
 
 void BackendDrawGlyphs(Window* w, int x, int y, const std::string& text, uint32_t* box) {
   int width = TextPixelWidth(text);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QAbstractNativeEventFilter>
+#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -91,6 +92,12 @@ struct TextRun {
 
 // The main window's widget. Painting and the texts kept for it are in present.cpp; the input,
 // close, resize and drop events in events.cpp.
+// A text's glyphs black on white in an image of width x textLineHeight (0x00RRGGBB): drawn as
+// one line starting at x, or composed of each character's glyph drawn alone (what the window
+// shows; the same pixels).
+QImage DrawnGlyphLine(const QString& text, int width, int x = 0);
+QImage ComposedGlyphLine(const std::string& text, int width);
+
 class MainWidget : public QWidget {
  public:
   explicit MainWidget(Window* w) : record(w) {

@@ -23,9 +23,13 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyleFactory>
+#include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "platform/core.h"
@@ -56,6 +60,31 @@ QString EditText(const std::string& text) {
   QString s = FromUtf8(text);
   s.remove(QLatin1Char('\r'));
   return s;
+}
+
+// The program's text in place of the edit control's, shown as setPlainText shows it (the cursor
+// and the view at the start, no undo), but only the part between the common beginning and end
+// is replaced, so that the control repaints just the lines that changed, and it does so at once:
+// left for later, its repaint would join the main window's next one, and the display would be
+// sent the bounding rectangle of both.
+void SetEditText(QPlainTextEdit* edit, const QString& text) {
+  QString old = edit->toPlainText();
+  if (old == text) return;
+  qsizetype n = std::min(old.size(), text.size()), head = 0, tail = 0;
+  while (head < n && old[head] == text[head]) head++;
+  while (tail < n - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail]) tail++;
+  QTextCursor cursor(edit->document());
+  cursor.setPosition((int)head);
+  cursor.setPosition((int)(old.size() - tail), QTextCursor::KeepAnchor);
+  cursor.insertText(text.mid(head, text.size() - head - tail));
+  edit->document()->clearUndoRedoStacks();
+  if (edit->textCursor().position() != 0) edit->moveCursor(QTextCursor::Start);
+  if (edit->horizontalScrollBar()->value() != 0) edit->horizontalScrollBar()->setValue(0);
+  if (edit->verticalScrollBar()->value() != 0) edit->verticalScrollBar()->setValue(0);
+  // The scroll bars' new ranges (queued by the control) first, so that one repaint shows all.
+  QCoreApplication::sendPostedEvents(edit->document()->documentLayout(), QEvent::MetaCall);
+  QCoreApplication::sendPostedEvents(edit, QEvent::MetaCall);
+  QCoreApplication::sendPostedEvents(edit->window(), QEvent::UpdateRequest);
 }
 
 QWidget* CreateEdit(Window* w, QWidget* parent) {
@@ -321,7 +350,7 @@ void BackendTextChanged(Window* w) {
     case kindEdit: {
       auto* edit = static_cast<QPlainTextEdit*>(widget);
       QSignalBlocker quiet(edit);  // the program's own text is no user change
-      edit->setPlainText(EditText(w->text));
+      SetEditText(edit, EditText(w->text));
       break;
     }
     case kindTrackbar: break;

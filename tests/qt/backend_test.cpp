@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -21,6 +23,7 @@
 
 #include "platform/core.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_internal.h"
 #include "tests/qt/test_window.h"
 
 namespace {
@@ -118,6 +121,43 @@ TEST_F(QtWindowTest, ProgramChangesReachTheWidgetsWithoutReportingBack) {
 
   Pump();
   EXPECT_TRUE(Messages(WM_HSCROLL).empty());
+  EXPECT_TRUE(Messages(WM_COMMAND).empty());
+}
+
+// The program's texts one after another, each replacing only what differs from the one before:
+// the control holds exactly the new text, shown from its start with nothing to undo, however
+// the user had moved the cursor and the view.
+TEST_F(QtWindowTest, ProgramTextsReplaceTheWholeTextAsShownFromItsStart) {
+  HWND editHwnd = AddEdit(255, 450, 380, 180, 50);
+  auto* edit = static_cast<QPlainTextEdit*>(QtWidgetOf(editHwnd));
+  std::string rows;
+  for (int i = 0; i < 40; i++) rows += "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0x0B\r\n";
+  const std::string texts[] = {
+      rows,                                        // long: the view can move
+      "0x10," + rows.substr(5),                    // the first token
+      rows.substr(0, rows.size() - 7) + "0x3F\r\n", // the last token
+      rows.substr(0, 300) + "ab" + rows.substr(300), // grown in the middle
+      rows.substr(0, 200) + rows.substr(260),      // shrunk in the middle, a line end gone
+      "0x00\r\n0x00\r\n",                           // repeats of one token
+      "0x00\r\n",                                  // a tail cut off
+      "",                                          // empty
+      "グリッド\r\n0x00",                             // from nothing, not ASCII
+      rows,
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t.substr(0, 40));
+    edit->moveCursor(QTextCursor::End);
+    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    SetWindowText(editHwnd, t.c_str());
+    QString want = QString::fromStdString(t);
+    want.remove(QLatin1Char('\r'));
+    EXPECT_EQ(edit->toPlainText(), want);
+    EXPECT_EQ(edit->textCursor().position(), 0);
+    EXPECT_EQ(edit->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(edit->horizontalScrollBar()->value(), 0);
+    EXPECT_FALSE(edit->document()->isUndoAvailable());
+  }
+  Pump();
   EXPECT_TRUE(Messages(WM_COMMAND).empty());
 }
 
@@ -398,6 +438,33 @@ TEST_F(QtWindowTest, ResizingTheWindowResizesTheFramebuffer) {
 }
 
 // ---- presenting the framebuffer ----------------------------------------------------------------
+
+// A status line composed of each character's glyph is the line drawn whole, pixel for pixel:
+// every form of every status text, half-width katakana and full-width texts among them.
+TEST_F(QtWindowTest, ComposedGlyphLinesAreTheLinesDrawnWhole) {
+  const char* texts[] = {
+      "MAP  16 (x:  0 y:  0)  (x:  0 y:  0)", "MAP   4 (x: 64 y: 96)  (x:127 y:127)",
+      "Ocula x16 ( 16x 16)        ",          "Ocula x 2 (128x128)        ",
+      "View x( 15- 15),y( 15- 15)  255    ",  "16/16  1100mSEC  ",
+      "パレット交換",                          "ｱﾆﾒ",
+      "F ",                                   "PALETTE",
+      "グリッド,W_View ｸﾞﾘｯﾄﾞ 0x3F",          "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
+  };
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    int width = TextPixelWidth(t);
+    QImage whole = DrawnGlyphLine(QString::fromUtf8(t), width);
+    QImage composed = ComposedGlyphLine(t, width);
+    int differing = 0;
+    for (int y = 0; y < textLineHeight; y++)
+      for (int x = 0; x < width; x++) differing += (whole.pixel(x, y) & 0xFFFFFF) != (composed.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+    int black = 0;
+    for (int y = 0; y < textLineHeight; y++)
+      for (int x = 0; x < width; x++) black += (composed.pixel(x, y) & 0xFFFFFF) == 0;
+    EXPECT_GT(black, 0);  // glyphs were drawn at all
+  }
+}
 
 TEST_F(QtWindowTest, PaintedFramebufferIsWhatTheWidgetShows) {
   testPaint.box = {40, 50, 60, 70};
