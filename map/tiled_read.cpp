@@ -453,3 +453,7 @@ Report ReadTiledMap(const char* path) {
   free(data);
   return r;
 }
+
+Report ReadMapAs(const char* path) {
+  return TiledMapKind(path) != tiledNone ? ReadTiledMap(path) : ReadMapFile(path);
+}

@@ -293,7 +293,3 @@ Report WriteTiledMap(const char* mapPath, const char* tilesetRef) {
 Report WriteMapAs(const char* path) {
   return TiledMapKind(path) != tiledNone ? WriteTiledMap(path) : WriteMapFile(path);
 }
-
-Report ReadMapAs(const char* path) {
-  return TiledMapKind(path) != tiledNone ? ReadTiledMap(path) : ReadMapFile(path);
-}

@@ -99,13 +99,7 @@ int DecodeBitmap(const uint8_t* data, size_t size, int sheetRead, DecodedPicture
 
 Report LoadBitmapBytes(const uint8_t* data, size_t size, int sheetRead) {
   DecodedPicture picture;
-  int fault = DecodeBitmap(data, size, sheetRead, &picture);
-  // The size refusal leaves the sheet size at 256 x 256, the only size a sheet may have.
-  if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
-  if (fault != faultNone) return Refused(fault);
-  TakePicture(picture.block, picture.width, picture.height, picture.keepsTable ? picture.table : nullptr);
-  sheetReadForm = picture.form;
-  return Done();
+  return TakeDecodedPicture(DecodeBitmap(data, size, sheetRead, &picture), picture);
 }
 
 Report ReadPictureFile(const char* path, uint8_t** data, size_t* size) {

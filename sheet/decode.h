@@ -36,3 +36,9 @@ int DecodeGifPicture(const uint8_t* data, size_t size, DecodedPicture* out);
 // A sheet picture of any form LOAD reads, the reader chosen by the first bytes and the name
 // (format.cpp); faultNone with the block in *out, or the fault of the refusal.
 int DecodeSheetPicture(const uint8_t* data, size_t size, const char* path, DecodedPicture* out);
+
+// The end of every read into the store: a decoded picture takes the sheet's place (its table as
+// the palette, or reduced), with the form it came in; a refusal (fault) leaves the store as it
+// was, but for the sheet size after a size refusal, which stays 256 x 256, the only size a sheet
+// may have.
+Report TakeDecodedPicture(int fault, const DecodedPicture& picture);

@@ -45,13 +45,7 @@ int DecodeSheetPicture(const uint8_t* data, size_t size, const char* path, Decod
 
 Report LoadSheetBytes(const uint8_t* data, size_t size, const char* path) {
   DecodedPicture picture;
-  int fault = DecodeSheetPicture(data, size, path, &picture);
-  // The size refusal leaves the sheet size at 256 x 256, the only size a sheet may have.
-  if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
-  if (fault != faultNone) return Refused(fault);
-  TakePicture(picture.block, picture.width, picture.height, picture.keepsTable ? picture.table : nullptr);
-  sheetReadForm = picture.form;
-  return Done();
+  return TakeDecodedPicture(DecodeSheetPicture(data, size, path, &picture), picture);
 }
 
 Report LoadSheetFile(const char* path) {
@@ -66,10 +60,5 @@ Report LoadSheetFile(const char* path) {
 
 Report LoadGifBytes(const uint8_t* data, size_t size) {
   DecodedPicture picture;
-  int fault = DecodeGifPicture(data, size, &picture);
-  if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
-  if (fault != faultNone) return Refused(fault);
-  TakePicture(picture.block, picture.width, picture.height, picture.keepsTable ? picture.table : nullptr);
-  sheetReadForm = picture.form;
-  return Done();
+  return TakeDecodedPicture(DecodeGifPicture(data, size, &picture), picture);
 }

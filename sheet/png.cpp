@@ -301,13 +301,7 @@ int DecodePngPicture(const uint8_t* data, size_t size, DecodedPicture* out) {
 
 Report LoadPngBytes(const uint8_t* data, size_t size) {
   DecodedPicture picture;
-  int fault = DecodePngPicture(data, size, &picture);
-  // The size refusal leaves the sheet size at 256 x 256, as for a bitmap.
-  if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
-  if (fault != faultNone) return Refused(fault);
-  TakePicture(picture.block, picture.width, picture.height, picture.keepsTable ? picture.table : nullptr);
-  sheetReadForm = picture.form;
-  return Done();
+  return TakeDecodedPicture(DecodePngPicture(data, size, &picture), picture);
 }
 
 Report LoadPngFile(const char* path) {

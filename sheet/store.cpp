@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sheet/decode.h"
 #include "sheet/sheet.h"
 
 uint8_t* chrSheetBlock = nullptr;
@@ -45,6 +46,14 @@ void MakeBlankSheet(int width, int height) {
   sheetHeight = height;
   for (int i = 0; i < width * height; i++) ChrSheet[i] = Pal[0];
   sheetReadForm = readFormNone;
+}
+
+Report TakeDecodedPicture(int fault, const DecodedPicture& picture) {
+  if (fault == faultSheetSize) sheetWidth = sheetHeight = sheetSide;
+  if (fault != faultNone) return Refused(fault);
+  TakePicture(picture.block, picture.width, picture.height, picture.keepsTable ? picture.table : nullptr);
+  sheetReadForm = picture.form;
+  return Done();
 }
 
 void TakePicture(uint8_t* block, int width, int height, const uint32_t* keptTable) {
