@@ -3,8 +3,6 @@
 // window. Then a Qt application with the window layer's Qt backend, the program's icon and the id
 // of its menu entry hands over to the editor's WinMain, with FILE as its command line; the file
 // dialog is given the editor's picture reader first (platform/hooks.h).
-#include <malloc.h>
-
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -124,9 +122,6 @@ int main(int argc, char** argv) {
 
   // Qt sees the program's name only: FILE and the options are the editor's.
   int qtArgc = 1;
-  // One heap for every thread: Qt's painting pool and the other helper threads each took an arena
-  // of their own, pages held for the few blocks they allocate.
-  mallopt(M_ARENA_MAX, 1);
   QtPrepareHighDpi();
   QtPreparePresentation();
   QApplication application(qtArgc, argv);
