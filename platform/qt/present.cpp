@@ -5,7 +5,7 @@
 // again (up to 32 lines). Above a device pixel ratio of 1 the texts still shown (up to 64) are
 // drawn again at full resolution over their scaled pixels. The first paint ends the start-up: the
 // X window's own background goes, the font files' pages are let go of and the freed heap goes
-// back to the system.
+// back to the system. Taking or losing the keyboard focus repaints nothing.
 // Depends on the window layer's core (framebuffer, PlatformTakeChanges, the text metrics), on
 // x11_background and on font_pages.
 #include <malloc.h>
@@ -100,6 +100,12 @@ void MainWidget::paintEvent(QPaintEvent* event) {
   }
   PresentTextsSharp(painter, event->rect());
 }
+
+// The client area shows no mark of the keyboard focus, so taking or losing it repaints nothing
+// (Qt's own handlers repaint the whole widget, and that whole-area flush is copied by Qt into a
+// buffer it keeps for the run).
+void MainWidget::focusInEvent(QFocusEvent*) {}
+void MainWidget::focusOutEvent(QFocusEvent*) {}
 
 void MainWidget::NoteText(const QRect& box, const QPoint& origin, const QString& text, std::vector<uint32_t> pixels) {
   texts.erase(std::remove_if(texts.begin(), texts.end(),

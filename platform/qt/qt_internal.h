@@ -112,6 +112,8 @@ class MainWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  public:
   // A text was drawn into the framebuffer: it replaces the runs whose boxes it covers.
