@@ -14,10 +14,12 @@
 // present.cpp's ShowBackgroundOnMap.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -62,28 +64,77 @@ QString EditText(const std::string& text) {
   return s;
 }
 
+// The scroll bar's picture as it paints it now.
+QImage BarPicture(QScrollBar* bar) {
+  QImage image(bar->size() * bar->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(bar->devicePixelRatio());
+  image.fill(Qt::transparent);
+  bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
 // The program's text in place of the edit control's, shown as setPlainText shows it (the cursor
 // and the view at the start, no undo), but only the part between the common beginning and end
 // is replaced, so that the control repaints just the lines that changed, and it does so at once:
 // left for later, its repaint would join the main window's next one, and the display would be
 // sent the bounding rectangle of both.
+// The horizontal scroll bar's range follows the longest line, which a text of other tokens moves
+// by a character or two while the bar's picture stays the same to the pixel. Its repaint, and
+// the relayout of the whole control that its range change queues, would send all of the control
+// with the lines; so while the text changes the bar stays quiet, and afterwards it is painted
+// again only when its picture with the new range differs from the one with the old. That holds
+// while the bar is always shown (its range decides nothing about the layout) and sits at its
+// start (a new range keeps it there, so no scroll is lost).
 void SetEditText(QPlainTextEdit* edit, const QString& text) {
   QString old = edit->toPlainText();
   if (old == text) return;
   qsizetype n = std::min(old.size(), text.size()), head = 0, tail = 0;
   while (head < n && old[head] == text[head]) head++;
   while (tail < n - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail]) tail++;
+  QScrollBar* bar = edit->horizontalScrollBar();
+  const int oldMin = bar->minimum(), oldMax = bar->maximum(), oldPage = bar->pageStep();
+  const bool quiet = edit->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn && bar->isVisible() &&
+                     bar->updatesEnabled() && bar->value() == oldMin;
+  std::optional<QSignalBlocker> blocker;
+  if (quiet) {
+    // Set directly: setUpdatesEnabled(true) would repaint the whole bar when let go again.
+    bar->setAttribute(Qt::WA_UpdatesDisabled, true);
+    blocker.emplace(bar);
+  }
   QTextCursor cursor(edit->document());
   cursor.setPosition((int)head);
   cursor.setPosition((int)(old.size() - tail), QTextCursor::KeepAnchor);
   cursor.insertText(text.mid(head, text.size() - head - tail));
   edit->document()->clearUndoRedoStacks();
   if (edit->textCursor().position() != 0) edit->moveCursor(QTextCursor::Start);
-  if (edit->horizontalScrollBar()->value() != 0) edit->horizontalScrollBar()->setValue(0);
+  if (bar->value() != 0) bar->setValue(0);
   if (edit->verticalScrollBar()->value() != 0) edit->verticalScrollBar()->setValue(0);
   // The scroll bars' new ranges (queued by the control) first, so that one repaint shows all.
   QCoreApplication::sendPostedEvents(edit->document()->documentLayout(), QEvent::MetaCall);
   QCoreApplication::sendPostedEvents(edit, QEvent::MetaCall);
+  if (quiet) {
+    blocker.reset();
+    bar->setAttribute(Qt::WA_UpdatesDisabled, false);
+    const int newMin = bar->minimum(), newMax = bar->maximum(), newPage = bar->pageStep();
+    if (bar->value() != oldMin) {
+      // Not expected (the start stays where it was), but then the view follows the bar.
+      emit bar->valueChanged(bar->value());
+      bar->update();
+    } else if (newMin != oldMin || newMax != oldMax || newPage != oldPage) {
+      QImage now = BarPicture(bar);
+      bar->setAttribute(Qt::WA_UpdatesDisabled, true);
+      {
+        QSignalBlocker still(bar);
+        bar->setRange(oldMin, oldMax);
+        bar->setPageStep(oldPage);
+        QImage before = BarPicture(bar);
+        bar->setRange(newMin, newMax);
+        bar->setPageStep(newPage);
+        bar->setAttribute(Qt::WA_UpdatesDisabled, false);
+        if (before != now) bar->update();
+      }
+    }
+  }
   QCoreApplication::sendPostedEvents(edit->window(), QEvent::UpdateRequest);
 }
 

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QPushButton>
@@ -159,6 +160,56 @@ TEST_F(QtWindowTest, ProgramTextsReplaceTheWholeTextAsShownFromItsStart) {
   }
   Pump();
   EXPECT_TRUE(Messages(WM_COMMAND).empty());
+}
+
+// Texts whose longest line grows and shrinks by a character, by many, and fits the view: after
+// each, the horizontal bar holds the range a control given the text afresh holds, and the window
+// shows the bar exactly as the bar paints itself (its repaint is left out only when the new range
+// looks the same).
+TEST_F(QtWindowTest, EditScrollBarShowsTheRangeOfEachText) {
+  HWND editHwnd = AddEdit(255, 450, 380, 180, 50);
+  auto* edit = static_cast<QPlainTextEdit*>(QtWidgetOf(editHwnd));
+  QPlainTextEdit fresh;
+  fresh.setLineWrapMode(QPlainTextEdit::NoWrap);
+  fresh.setFrameShape(QFrame::NoFrame);
+  fresh.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  fresh.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  fresh.resize(180, 50);
+  fresh.show();
+  auto line = [](int tokens, const char* between) {
+    std::string s;
+    for (int i = 0; i < tokens; i++) s += std::string(i ? between : "") + "0x1F";
+    return s;
+  };
+  const std::string texts[] = {
+      line(16, ",") + "\r\n" + line(16, ",") + "\r\n",
+      line(16, ", ") + "\r\n" + line(16, ",") + "\r\n",   // the longest line a character longer
+      line(16, ",") + "\r\n" + line(16, ",") + "\r\n",    // and back
+      line(48, ", ") + "\r\n" + line(16, ",") + "\r\n",   // much longer
+      line(2, ",") + "\r\n",                               // fits the view
+      line(16, ",") + "\r\n" + line(17, ",") + "\r\n",    // the longest line moved down
+  };
+  QScrollBar* bar = edit->horizontalScrollBar();
+  QWidget* top = mainWidget->window();
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t.substr(0, 40));
+    SetWindowText(editHwnd, t.c_str());
+    Pump();
+    QString want = QString::fromStdString(t);
+    want.remove(QLatin1Char('\r'));
+    fresh.setPlainText(want);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->minimum(), fresh.horizontalScrollBar()->minimum());
+    EXPECT_EQ(bar->maximum(), fresh.horizontalScrollBar()->maximum());
+    EXPECT_EQ(bar->pageStep(), fresh.horizontalScrollBar()->pageStep());
+    EXPECT_EQ(bar->value(), 0);
+    QPoint at = bar->mapTo(top, QPoint(0, 0));
+    QImage shown = top->screen()->grabWindow(top->winId(), at.x(), at.y(), bar->width(), bar->height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+    QImage painted = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == painted) << "the bar on screen is not the picture of its range";
+  }
 }
 
 // ---- input -------------------------------------------------------------------------------------
