@@ -169,6 +169,17 @@ std::vector<QRegion> ChangeGroups(const std::vector<RECT>& changes) {
       bounds[g] = bounds[g].united(r);
     }
   }
+  // Groups whose bounding rectangles overlap go as one, so that no pixel is sent twice (a scroll
+  // changes blocks all over the map view, which one pass puts in groups that cross).
+  for (size_t i = 0; i < groups.size(); i++)
+    for (size_t j = i + 1; j < groups.size(); j++) {
+      if (!bounds[i].intersects(bounds[j])) continue;
+      groups[i] += groups[j];
+      bounds[i] = bounds[i].united(bounds[j]);
+      groups.erase(groups.begin() + (long)j);
+      bounds.erase(bounds.begin() + (long)j);
+      j = i;  // the larger group may now meet one it did not
+    }
   return groups;
 }
 
