@@ -68,6 +68,10 @@ int RenderMagnifierRows(int x0, int y0, int8_t zoom, int first, int last) {
   // two picture rows at once (the last three one by one, so that nothing past the view's row is
   // read).
   typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+  // The rows are copied by the C library's memcpy: with the size known here the compiler would
+  // write a string move in its place, whose start-up costs more than the row's vector moves.
+  size_t rowBytes = sizeof cellRow;
+  __asm__("" : "+r"(rowBytes));
   for (int j = std::max(first - y0, 0); j < std::min(last - y0 + 1, s); j++) {
     const uint32_t* src = &ChrSheet[(sheetHeight - 1 - (y0 + j)) * sheetWidth + x0];
     if (n == 2) {
@@ -100,10 +104,10 @@ int RenderMagnifierRows(int x0, int y0, int8_t zoom, int first, int last) {
         if (j % blockSide == blockSide - 1) {
           for (int x = 0; x < magSide; x++) dst[x] = inverse;
         } else {
-          memcpy(dst, borderRow, sizeof borderRow);
+          memcpy(dst, borderRow, rowBytes);
         }
       } else {
-        memcpy(dst, cellRow, sizeof cellRow);
+        memcpy(dst, cellRow, rowBytes);
       }
     }
   }

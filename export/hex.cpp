@@ -3,6 +3,11 @@
 // into textBuf. The C source export reuses the sheet text for each tile.
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DOTTARIO_HEX_WIDE 1
+#endif
+
 #include "export/export.h"
 #include "map/map.h"
 #include "sheet/sheet.h"
@@ -16,6 +21,7 @@ static const char hexDigits[] = "0123456789ABCDEF";
 // whenever Pal or curIndex differ from the copy it was built from.
 
 static uint8_t levelDigit[4096];      // digit of the colour with these levels; noDigit none
+static uint32_t levelChar[4096];      // the same digit as its character; 0 none
 static uint32_t levelDigitPal[16];    // Pal when the table was built
 static int32_t levelDigitIndex = -1;  // curIndex when the table was built; -1 not built
 const uint8_t noDigit = 0xFF;
@@ -33,8 +39,12 @@ static inline int LevelKey(uint32_t colour) {
 static void PrepareDigits() {
   if (levelDigitIndex == curIndex && memcmp(levelDigitPal, Pal, sizeof Pal) == 0) return;
   memset(levelDigit, noDigit, sizeof levelDigit);
+  memset(levelChar, 0, sizeof levelChar);
   for (int k = 15; k >= 0; k--)  // downwards, so that the lowest equal entry stays
-    if ((Pal[k] & levelMask) == 0) levelDigit[LevelKey(Pal[k])] = (uint8_t)ExchangedIndex(k);
+    if ((Pal[k] & levelMask) == 0) {
+      levelDigit[LevelKey(Pal[k])] = (uint8_t)ExchangedIndex(k);
+      levelChar[LevelKey(Pal[k])] = (uint8_t)hexDigits[ExchangedIndex(k)];
+    }
   memcpy(levelDigitPal, Pal, sizeof Pal);
   levelDigitIndex = curIndex;
 }
@@ -157,6 +167,39 @@ static inline int PutFullRow(char* out, const uint32_t* row) {
   return 1;
 }
 
+#ifdef DOTTARIO_HEX_WIDE
+// The eight rows of one 8 x 8 block wholly inside the sheet, none the first of the text, with
+// AVX2: per row, the eight pixels' level keys ((colour | colour >> 12) & 0xFFF is LevelKey for a
+// colour of pure levels) look their characters up in one gather, and two byte shuffles lay them
+// into ", 0xAB,0xCD,0xEF,0xGH" (a 16-byte and an 8-byte store, nothing written past the row).
+// Result: the end of the eight rows, or nullptr when a pixel has no level key or equals no entry
+// (what was written then means nothing; the caller writes the block the general way).
+__attribute__((target("avx2"))) static char* PutFullBlockWide(char* out, const uint32_t* row, long step) {
+  const __m256i mask = _mm256_set1_epi32((int)levelMask), low12 = _mm256_set1_epi32(0xFFF);
+  const __m128i head = _mm_setr_epi8(-1, -1, -1, -1, 0, 1, -1, -1, -1, 2, 3, -1, -1, -1, 4, 5);
+  const __m128i headText = _mm_setr_epi8(',', ' ', '0', 'x', 0, 0, ',', '0', 'x', 0, 0, ',', '0', 'x', 0, 0);
+  const __m128i tail = _mm_setr_epi8(-1, 4, 5, -1, -1, -1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i tailText = _mm_setr_epi8('x', 0, 0, ',', '0', 'x', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  for (int y = 0; y < 8; y++, row += step, out += 21) {
+    __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    if (!_mm256_testz_si256(p, mask)) return nullptr;
+    __m256i key = _mm256_and_si256(_mm256_or_si256(p, _mm256_srli_epi32(p, 12)), low12);
+    __m256i ch = _mm256_i32gather_epi32(reinterpret_cast<const int*>(levelChar), key, 4);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ch, _mm256_setzero_si256())) != 0) return nullptr;
+    __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(ch), _mm256_extracti128_si256(ch, 1));
+    __m128i chars = _mm_packus_epi16(words, words);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(chars, head), headText));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 13), _mm_or_si128(_mm_shuffle_epi8(chars, tail), tailText));
+  }
+  return out;
+}
+
+static bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // Writes the block text and its NUL; the result points at the NUL.
 static char* PutSheetHexText(int x0, int y0, int zoom, int unmatchedAsZero) {
   char* out = textBuf;
@@ -175,9 +218,21 @@ static char* PutSheetHexText(int x0, int y0, int zoom, int unmatchedAsZero) {
   // Every store into the text may alias any global, so the sheet's layout is held in locals.
   const uint32_t* const pixels = inside ? ChrSheet : nullptr;
   const int width = sheetWidth, lastRow = sheetHeight - 1;
+#ifdef DOTTARIO_HEX_WIDE
+  const bool wide = pixels && HasAvx2();
+#endif
   for (int r = 0; r < nb; r++) {
     for (int k = 0; k < nb; k++) {
       int bx = x0 + 8 * k, by = y0 + 8 * r;
+#ifdef DOTTARIO_HEX_WIDE
+      if (wide && !first) {
+        char* end = PutFullBlockWide(out, pixels + bx + (lastRow - by) * width, -(long)width);
+        if (end) {
+          out = end;
+          continue;
+        }
+      }
+#endif
       for (int y = by; y < by + 8; y++) {
         if (pixels && !first && PutFullRow(out, pixels + bx + (lastRow - y) * width)) {
           out += 21;
