@@ -52,6 +52,10 @@ struct Window {
   // (blockTouched, its pixels as they were kept in `before`), or where it counts as changed
   // whatever it holds (blockChanged: a new framebuffer, or more touched blocks than are kept).
   std::vector<uint8_t> changed;
+  // For a block still touched once the unchanged ones are dropped: the first changed column of
+  // its pixels (low four bits) and the last (high four bits), so that a view whose edge does not
+  // fall on a block's edge is pushed to its edge, not to the block's.
+  std::vector<uint8_t> changedColumns;
   int changedWide = 0;               // blocks in a row
   bool anyChanged = false;
   // The blocks touched since the backend last showed the framebuffer, each with its pixels as

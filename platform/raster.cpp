@@ -140,6 +140,7 @@ void PlatformSizeFramebuffer(Window* w, int width, int height) {
   w->fbHeight = height;
   w->changedWide = (width + changeBlock - 1) / changeBlock;
   w->changed.assign((size_t)w->changedWide * ((height + changeBlock - 1) / changeBlock), blockChanged);
+  w->changedColumns.assign(w->changed.size(), 0);
   w->touchedBlocks.clear();
   w->before.clear();
   w->anyChanged = true;
@@ -156,7 +157,18 @@ static void DropBlocksAsBefore(Window* w) {
     bool same = true;
     for (int row = by; row < std::min(by + side, w->fbHeight) && same; row++)
       same = memcmp(kept + (row - by) * side, &w->framebuffer[(size_t)row * w->fbWidth + bx], 4 * (size_t)n) == 0;
-    if (same) w->changed[index] = blockUntouched;
+    if (same) {
+      w->changed[index] = blockUntouched;
+      continue;
+    }
+    int first = side, last = -1;
+    for (int row = by; row < std::min(by + side, w->fbHeight); row++)
+      for (int col = 0; col < n; col++)
+        if (kept[(row - by) * side + col] != w->framebuffer[(size_t)row * w->fbWidth + bx + col]) {
+          first = std::min(first, col);
+          last = std::max(last, col);
+        }
+    w->changedColumns[index] = (uint8_t)(first | last << 4);
   }
   w->touchedBlocks.clear();
   w->before.clear();
@@ -186,8 +198,12 @@ std::vector<RECT> PlatformTakeChanges(Window* w) {
       }
       int run = bx;
       while (bx < wide && marks[bx]) bx++;
-      RECT r = {run * changeBlock, by * changeBlock, std::min(bx * changeBlock, w->fbWidth),
-                std::min((by + 1) * changeBlock, w->fbHeight)};
+      // A touched block at either end of the run is pushed from its first or to its last
+      // changed column.
+      const uint8_t* columns = &w->changedColumns[(size_t)by * wide];
+      int left = run * changeBlock + (marks[run] == blockTouched ? columns[run] & 15 : 0);
+      int right = marks[bx - 1] == blockTouched ? (bx - 1) * changeBlock + (columns[bx - 1] >> 4) + 1 : bx * changeBlock;
+      RECT r = {left, by * changeBlock, std::min(right, w->fbWidth), std::min((by + 1) * changeBlock, w->fbHeight)};
       size_t at = rects.size();
       for (size_t i : above)
         if (rects[i].left == r.left && rects[i].right == r.right) at = i;
