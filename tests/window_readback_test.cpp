@@ -18,20 +18,10 @@
 #include "sheet/sheet.h"
 #include "tests/fixtures.h"
 #include "tests/window_fixture.h"
+#include "tests/window_helpers.h"
 
 namespace {
 
-void Command(int id, const std::string& path) {
-  HeadlessQueueDialogAnswer(path);
-  HeadlessClick(id);
-  HeadlessRunUntilIdle();
-}
-void ClickPalRow(int i) {
-  int x = palSwatchX0 + 8, y = palRowY + palRowHeight * i + 4;
-  HeadlessLeftDown(x, y);
-  HeadlessLeftUp(x, y);
-  HeadlessRunUntilIdle();
-}
 
 // The sheet's left half as it is shown, rows from the top.
 std::vector<uint32_t> LeftHalf() {
@@ -56,8 +46,8 @@ TEST(WindowReadBack, LoadOfTheCSourceAndTheDataWrittenWithAnEntrySelected) {
     std::string dir = TempDir();
     DrawMap();
     ClickPalRow(k);
-    Command(idCSource, dir + "/art.c");
-    Command(idChrData, dir + "/art.dat");
+    FileCommand(idCSource, dir + "/art.c");
+    FileCommand(idChrData, dir + "/art.dat");
     ASSERT_TRUE(HeadlessMessageBoxes().empty());
     std::vector<uint32_t> shown = LeftHalf();
     std::vector<uint8_t> map(map_data, map_data + 16384);
@@ -68,21 +58,21 @@ TEST(WindowReadBack, LoadOfTheCSourceAndTheDataWrittenWithAnEntrySelected) {
     for (int i = 0; i < 65536; i++) ChrSheet[i] = Pal[3];
     HeadlessQueueQuestionChoice(1);  // 保存しない: the sheet's changes
     HeadlessQueueQuestionChoice(1);  // 保存しない: the map's changes
-    Command(idLoad, dir + "/art.c");
+    FileCommand(idLoad, dir + "/art.c");
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
     EXPECT_EQ(LeftHalf(), shown);
     EXPECT_EQ(std::vector<uint8_t>(map_data, map_data + 16384), map);
     EXPECT_EQ(SheetPixel(200, 100), Pal[0]) << "the right half is cleared to entry 0";
     ClickPalRow(0);
-    Command(idCSource, dir + "/again.c");
+    FileCommand(idCSource, dir + "/again.c");
     EXPECT_EQ(ReadBytes(dir + "/again.c"), text);
 
     // The data, with entry k selected again as when it was written.
     ClickPalRow(k);
-    Command(idLoad, dir + "/art.dat");
+    FileCommand(idLoad, dir + "/art.dat");
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
     ClickPalRow(0);
-    Command(idChrData, dir + "/again.dat");
+    FileCommand(idChrData, dir + "/again.dat");
     EXPECT_EQ(ReadBytes(dir + "/again.dat"), data);
   }
 }
@@ -91,7 +81,7 @@ TEST(WindowReadBack, TheFileNamedAtStartAndADroppedFile) {
   StartWindow();
   std::string dir = TempDir();
   DrawMap();
-  Command(idCSource, dir + "/start.c");
+  FileCommand(idCSource, dir + "/start.c");
   std::vector<uint32_t> shown = LeftHalf();
   std::vector<uint8_t> map(map_data, map_data + 16384);
 
@@ -163,7 +153,7 @@ TEST(WindowReadBack, LoadOfAGif) {
   std::vector<uint32_t> want = SheetFromTop();
 
   StartWindow();
-  Command(idLoad, dir + "/in.gif");
+  FileCommand(idLoad, dir + "/in.gif");
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
   EXPECT_EQ(SheetFromTop(), want);
 }

@@ -113,7 +113,6 @@ void Drag(int x0, int y0, int x1, int y1) {
   HeadlessLeftUp(x1, y1);
   Dispatch();
 }
-void ClickPalRow(int i) { Click(palSwatchX0 + 8, palRowY + palRowHeight * i + 4); }
 void ClickToolCell(int cell) { Click(toolStripX + toolCell * cell + 8, toolStripY + 8); }
 // A point of the view area (magnifier or map view), in client coordinates.
 void ClickView(int dx, int dy) { Click(viewAreaX + dx, viewAreaY + dy); }

@@ -16,6 +16,7 @@
 #include "sheet/sheet.h"
 #include "tests/fixtures.h"
 #include "tests/window_fixture.h"
+#include "tests/window_helpers.h"
 
 namespace {
 
@@ -51,17 +52,6 @@ std::string ErrorOf(const std::string& cmd) {
   return Text(err);
 }
 
-void Command(int id, const std::string& path) {
-  HeadlessQueueDialogAnswer(path);
-  HeadlessClick(id);
-  HeadlessRunUntilIdle();
-}
-void ClickPalRow(int i) {
-  int x = palSwatchX0 + 8, y = palRowY + palRowHeight * i + 4;
-  HeadlessLeftDown(x, y);
-  HeadlessLeftUp(x, y);
-  HeadlessRunUntilIdle();
-}
 
 uint32_t Times17(uint32_t c) { return ((c >> 20 & 0xF) * 17) << 16 | ((c >> 12 & 0xF) * 17) << 8 | (c >> 4 & 0xF) * 17; }
 
@@ -85,8 +75,8 @@ TEST(ExportReadBack, APngOfFourBitLevelsGoesInAndOutUnchanged) {
     std::string in = dir + "/in.png", win = dir + "/window.png", cli = dir + "/cli.png";
     WriteBytes(in, p.png);
     StartWindow();
-    Command(idLoad, in);
-    Command(idSave, win);
+    FileCommand(idLoad, in);
+    FileCommand(idSave, win);
     ASSERT_TRUE(HeadlessMessageBoxes().empty());
     Ran r = Export("-o '" + cli + "' '" + in + "'");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -104,11 +94,11 @@ TEST(ExportReadBack, TheCSourceAndTheDataComeBackThroughTheCommandLine) {
     for (int y = 0; y < mapSide; y++)
       for (int x = 0; x < mapSide; x++) MapCell(x, y) = (uint8_t)(x * 3 + y);
     ClickPalRow(k);
-    Command(idCSource, dir + "/art.c");
-    Command(idChrData, dir + "/art.dat");
+    FileCommand(idCSource, dir + "/art.c");
+    FileCommand(idChrData, dir + "/art.dat");
     HeadlessKey('M');
     HeadlessRunUntilIdle();
-    Command(idSave, dir + "/art.map");
+    FileCommand(idSave, dir + "/art.map");
     ASSERT_TRUE(HeadlessMessageBoxes().empty());
 
     Ran r = Export("--index 0 -o '" + dir + "/again.c' -o '" + dir + "/again.map' '" + dir + "/art.c'");
