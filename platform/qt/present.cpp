@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QBackingStore>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/core.h"
 #include "platform/qt/font_pages.h"
@@ -185,14 +187,74 @@ std::vector<QRegion> ChangeGroups(const std::vector<RECT>& changes) {
 
 }  // namespace
 
+namespace {
+
+// The window's backing store, when a group of changes can go into it straight from the
+// framebuffer: the window is shown at a device pixel ratio of 1 (the store holds the
+// framebuffer's own pixels), it has been painted whole once, and the store is the window's
+// image in the framebuffer's format at the window's size.
+QImage* DirectStoreImage(QWidget* widget) {
+  QWidget* window = widget->window();
+  QBackingStore* store = window->backingStore();
+  if (!store || !window->windowHandle() || !window->windowHandle()->isExposed()) return nullptr;
+  if (widget->devicePixelRatioF() != 1.0 || store->size() != window->size()) return nullptr;
+  QPaintDevice* device = store->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_RGB32 || image->size() != window->size()) return nullptr;
+  return image;
+}
+
+// Whether a group lies clear of every child control shown: then nothing but the framebuffer is
+// painted there, and the group can skip Qt's paint of the widget tree.
+bool ClearOfControls(QWidget* widget, const QRect& bounds) {
+  for (QObject* child : widget->children()) {
+    auto* control = qobject_cast<QWidget*>(child);
+    if (control && control->isVisible() && control->geometry().intersects(bounds)) return false;
+  }
+  return true;
+}
+
+// The group's pixels copied from the framebuffer into the window's backing store, and that part
+// of the store sent to the display: what a repaint of the group does (the widget's paint copies
+// the same pixels), without walking the widget tree for the few pixels of a pen step.
+bool PresentStraight(MainWidget* widget, const Window* w, const QRegion& group) {
+  QImage* image = DirectStoreImage(widget);
+  if (!image || !widget->isVisible() || !widget->updatesEnabled()) return false;
+  QRect frame(0, 0, w->fbWidth, w->fbHeight);
+  if (!frame.contains(group.boundingRect()) || !ClearOfControls(widget, group.boundingRect())) return false;
+  QWidget* window = widget->window();
+  const QPoint at = widget->mapTo(window, QPoint(0, 0));
+  QRegion inWindow = group.translated(at);
+  QBackingStore* store = window->backingStore();
+  store->beginPaint(inWindow);
+  // beginPaint may make the store anew: its image is looked at again.
+  image = DirectStoreImage(widget);
+  if (image) {
+    for (const QRect& r : group) {
+      for (int row = r.top(); row <= r.bottom(); row++)
+        memcpy(image->scanLine(row + at.y()) + 4 * (size_t)(r.left() + at.x()),
+               w->framebuffer.data() + (size_t)row * w->fbWidth + r.left(), 4 * (size_t)r.width());
+    }
+  }
+  store->endPaint();
+  if (!image) return false;
+  store->flush(inWindow, window->windowHandle());
+  return true;
+}
+
+}  // namespace
+
 void BackendPresent(Window* w) {
   QWidget* widget = WidgetOf(w);
   std::vector<RECT> changes = PlatformTakeChanges(w);
   if (!widget || changes.empty()) return;
-  // Only what changed is repainted and pushed to the display, at once (the pen's pixel reaches
-  // the screen without a loop turn); the child controls are left alone unless a change lies
-  // under them.
-  for (const QRegion& group : ChangeGroups(changes)) widget->repaint(group);
+  // Only what changed is pushed to the display, at once (the pen's pixel reaches the screen
+  // without a loop turn): straight from the framebuffer where no child control lies, else as a
+  // repaint of the group, which paints the controls under it too.
+  auto* main = w->kind == kindMain ? static_cast<MainWidget*>(widget) : nullptr;
+  for (const QRegion& group : ChangeGroups(changes))
+    if (!main || !main->firstPaintDone || !PresentStraight(main, w, group)) widget->repaint(group);
 }
 
 namespace {
@@ -242,7 +304,9 @@ QImage DrawnGlyphLine(const QString& text, int width, int x) {
     auto* p = reinterpret_cast<uint32_t*>(image.scanLine(row));
     for (int col = 0; col < width; col++) p[col] &= 0x00FFFFFF;
   }
-  return image;
+  // A copy of the pixels alone: the painted image keeps its paint engine (several KiB) for as long
+  // as it lives, and the glyphs are kept for the run.
+  return image.copy();
 }
 
 // The glyphs are drawn without smoothing, each pixel black or white, and a line of them is each

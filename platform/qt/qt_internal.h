@@ -137,9 +137,11 @@ class MainWidget : public QWidget {
 
   static std::string LocalPathBytes(const QUrl& url);
 
+ public:
+  bool firstPaintDone = false;  // the whole widget has been painted once
+
  private:
   Window* record;
-  bool firstPaintDone = false;
   bool altAlone = false;  // Alt is down and no other key or button came since it went down
   std::vector<TextRun> texts;
 };

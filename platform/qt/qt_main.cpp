@@ -3,11 +3,12 @@
 // window. Then a Qt application with the window layer's Qt backend, the program's icon and the id
 // of its menu entry hands over to the editor's WinMain, with FILE as its command line; the file
 // dialog is given the editor's picture reader first (platform/hooks.h).
+#include <png.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QPixmap>
 #include <cstdio>
 #include <cstring>
@@ -67,22 +68,37 @@ static int Printed(const char* text) {
   return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
 }
 
-// The window's icon in the sizes a task bar or switcher shows (the 256-pixel one is the menu's,
-// from the icon theme), found from the program's own place as the start-up files are: beside it
-// in the build tree, under share/ once installed; else the icon theme's. Each file is read as
-// PNG by name: a reader left to guess would load every image format plugin to ask it first. The
-// file is opened here, and a place without it passed over: a reader given a name it cannot open
-// warns on standard error at every start.
+// One size of the window's icon, read by libpng into 32-bit ARGB; a null image when the file is
+// missing or not a PNG of icon size. Read here and not by Qt's image reader, which would look
+// through every image format plugin of the system first.
+static QImage ReadIconFile(const QString& path) {
+  const int largest = 256;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, QFile::encodeName(path).constData())) return {};
+  if (png.width == 0 || png.height == 0 || png.width > largest || png.height > largest) {
+    png_image_free(&png);
+    return {};
+  }
+  png.format = PNG_FORMAT_BGRA;  // in memory B, G, R, A: ARGB32's words
+  QImage image((int)png.width, (int)png.height, QImage::Format_ARGB32);
+  if (image.isNull() ||
+      !png_image_finish_read(&png, nullptr, image.bits(), (png_int_32)image.bytesPerLine(), nullptr)) {
+    png_image_free(&png);
+    return {};
+  }
+  return image;
+}
+
+// The window's icon in the sizes a task bar shows (the larger ones of the menu and the switcher
+// come from the icon theme, by the menu entry), found from the program's own place as the start-up
+// files are: beside it in the build tree, under share/ once installed; else the icon theme's.
 static QIcon ProgramIcon() {
   QString dir = QCoreApplication::applicationDirPath();
   for (const QString& root : {dir + "/icons/hicolor", dir + "/../share/icons/hicolor"}) {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128}) {
-      QFile file(QStringLiteral("%1/%2x%2/apps/" DOTTARIO_APP_ID ".png").arg(root).arg(size));
-      if (!file.open(QIODevice::ReadOnly)) continue;
-      QImageReader reader(&file, "png");
-      reader.setAutoDetectImageFormat(false);
-      QImage image = reader.read();
+    for (int size : {16, 32, 48, 64}) {
+      QImage image = ReadIconFile(QStringLiteral("%1/%2x%2/apps/" DOTTARIO_APP_ID ".png").arg(root).arg(size));
       if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
     }
     if (!icon.isNull()) return icon;

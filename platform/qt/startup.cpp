@@ -1,8 +1,9 @@
 // Qt prepared for the program. Before the application object: a fractional device pixel ratio
 // rounded to a whole one (QT_SCALE_FACTOR too), changes sent to the X server through the socket
-// and Qt's own event dispatcher (a user's own setting of either kept). After it: the Fusion style
-// with the IPAGothic 12 px font, Qt's own texts in Japanese (when the qtbase_ja translation is
-// installed), and SIGTERM and SIGHUP turned into WM_ENDSESSION on the main loop, through a socket
+// and Qt's own event dispatcher (a user's own setting of either kept), the menu bar always the
+// window's own. After it: the Fusion style (the menu bar without its own Alt navigation, the
+// extension icons read on first use) with the IPAGothic 12 px font, Qt's own texts in Japanese
+// (when the qtbase_ja translation is installed), and SIGTERM and SIGHUP turned into WM_ENDSESSION on the main loop, through a socket
 // pair the signal handler writes to; with no main window the signal takes its default action.
 // A watcher thread makes sure the end comes within a second whatever the loop is doing: when the
 // loop has not taken the end within a moment (it is busy on a long step), the editor's
@@ -28,10 +29,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFont>
+#include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QStyleFactory>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include "platform/core.h"
@@ -41,11 +49,75 @@
 
 // ---- the look ----------------------------------------------------------------------------------
 
+namespace {
+
+// A standard icon of the style read only when it is first drawn or measured. The menu bar makes
+// its extension button's icon as the bar is made, and reading that icon's file asks every image
+// format plugin whether it knows the file, loading each plugin and the libraries behind it; the
+// button shows only when the bar is too narrow for its menus.
+class IconOnFirstUse : public QIconEngine {
+ public:
+  IconOnFirstUse(QStyle* style, QStyle::StandardPixmap which) : style(style), which(which) {}
+  QIconEngine* clone() const override { return new IconOnFirstUse(style, which); }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return Icon().pixmap(size, scale, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Icon().availableSizes(mode, state);
+  }
+
+ private:
+  const QIcon& Icon() {
+    if (!read) {
+      read = true;
+      if (style) icon = style->standardIcon(which);
+    }
+    return icon;
+  }
+  QPointer<QStyle> style;
+  QStyle::StandardPixmap which;
+  bool read = false;
+  QIcon icon;
+};
+
+// The program's look: Fusion, with the menu bar's own Alt navigation turned off (Alt and F10 are
+// the main widget's, so that the menu never takes a key the edit control has) and the tool bar
+// extension icons read on first use.
+class EditorStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+      return QIcon(new IconOnFirstUse(baseStyle(), which));
+    return QProxyStyle::standardIcon(which, option, widget);
+  }
+};
+
+}  // namespace
+
 void QtApplyLook() {
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(new EditorStyle(fusion));
   QFont font(QStringLiteral("IPAGothic"));
   font.setPixelSize(12);
   QApplication::setFont(font);
+  // Qt's painting hands a long run of gradient pixels (the scroll bars' handles) to the global
+  // thread pool in pieces, which starts a thread for each processor, each with its own stack and
+  // heap arena, for a few hundred pixels once in a while: one thread does.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 // ---- device pixel ratio, language, end of session ----------------------------------------------
@@ -73,6 +145,10 @@ void QtPreparePresentation() {
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   // Qt's own event dispatcher, which takes an X event to the window sooner than GLib's.
   setenv("QT_NO_GLIB", "1", 0);
+  // The menu bar is always the window's own, the one Alt and F10 open: Qt would otherwise ask the
+  // session bus for a desktop's global menu when the bar is made (a bus connection, its thread,
+  // and without a bus the start of a bus launcher), which delays the first pixel for nothing.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 }
 
 void QtLoadJapanese() {

@@ -8,8 +8,9 @@
 // A main window with a menu bar is a MainFrame: a QMenuBar above the MainWidget, which keeps its
 // client size while the frame is as much taller as the bar. The menus' items are QActions that
 // follow their records; an item chosen posts WM_COMMAND, a drop-down menu about to show sends
-// WM_INITMENUPOPUP first. The bar's own Alt handling is turned off (Alt and F10 are the main
-// widget's, events.cpp), so that the menu never takes a key the edit control has.
+// WM_INITMENUPOPUP first. The bar's own Alt handling is turned off by the program's style
+// (startup.cpp; Alt and F10 are the main widget's, events.cpp), so that the menu never takes a key
+// the edit control has.
 // Depends on the window layer's core (records, PostMessage, the menu calls), x11_confine and
 // present.cpp's ShowBackgroundOnMap.
 #include <algorithm>
@@ -23,12 +24,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStyleFactory>
 #include <QTextCursor>
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
@@ -176,26 +175,6 @@ QWidget* CreateTrackbar(Window* w, QWidget* parent) {
 
 // ---- menus -------------------------------------------------------------------------------------
 
-// The application's style with the menu bar's own Alt navigation turned off.
-class BarStyle : public QProxyStyle {
- public:
-  using QProxyStyle::QProxyStyle;
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returned) const override {
-    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
-    return QProxyStyle::styleHint(hint, option, widget, returned);
-  }
-};
-
-QStyle* MenuBarStyle() {
-  static QStyle* style = [] {
-    auto* s = new BarStyle(QStyleFactory::create(QApplication::style()->name()));
-    s->setParent(qApp);
-    return s;
-  }();
-  return style;
-}
-
 // The item's label, state and kind on its action.
 void ShowItem(const MenuItem& item) {
   auto* action = static_cast<QAction*>(item.native);
@@ -267,7 +246,6 @@ void ShowMenuBar(Window* w) {
   QMenuBar* bar = nullptr;
   if (w->menu) {
     bar = new QMenuBar(frame);
-    bar->setStyle(MenuBarStyle());
     w->menu->native = bar;
     for (size_t i = 0; i < w->menu->items.size(); i++) AddItem(w->menu, (int)i);
   }
