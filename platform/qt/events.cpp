@@ -7,6 +7,8 @@
 // with no local file is refused, and one with a NUL in a name is refused with a message box.
 // On X11 the pointer's device position is read from the X server's own events (PointerFilter),
 // since Qt rounds it on the way to logical pixels; elsewhere only Qt's logical position is known.
+// There, too, the motion of a drag that began on the widget is taken from the X server's event
+// and posted at once, without Qt's delivery.
 // Depends on the window layer's core (PlatformPost*, PostMessage), the X11 event decoding in
 // x11_confine and, for the refused name, BackendMessageBox.
 #include <cmath>
@@ -53,11 +55,40 @@ int VirtualKeyOf(int key) {
 NativePointer lastNativePointer;
 
 bool PointerFilter::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-  if (type == "xcb_generic_event_t") {
-    NativePointer p;
-    if (X11PointerEventPosition(message, inputOpcode, &p.window, &p.x, &p.y)) lastNativePointer = p;
+  if (type != "xcb_generic_event_t") return false;
+  NativePointer p;
+  if (!X11PointerEventPosition(message, inputOpcode, &p.window, &p.x, &p.y)) return false;
+  lastNativePointer = p;
+  // A drag's motion goes to the window's queue from here: Qt's delivery (its queue of window
+  // system events, the search for the child under the pointer, the event objects) would add a
+  // good part of a pen step's time. Qt reads all the events waiting before it delivers any, so a
+  // motion that follows a press or release not yet delivered is left to Qt, in its order.
+  switch (X11DragEventKind(message, inputOpcode)) {
+    case x11DragButton:
+      MainWidget::buttonInFlight = true;
+      return false;
+    case x11DragMotion:
+      return MainWidget::dragging && MainWidget::dragging->TakeDragMotion(p);
+    case x11NotDrag:
+      return false;
   }
   return false;
+}
+
+MainWidget* MainWidget::dragging = nullptr;
+bool MainWidget::buttonInFlight = false;
+
+bool MainWidget::TakeDragMotion(const NativePointer& p) {
+  const QWidget* top = window();
+  if (buttonInFlight || p.window != (unsigned long)top->winId()) return false;
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget() || !isVisible() || !isEnabled())
+    return false;
+  // The logical pixel that contains the device position, as LogicalPixel gives it.
+  const qreal ratio = devicePixelRatioF();
+  const QPoint offset = mapTo(top, QPoint(0, 0));
+  PlatformPostPointer(record, WM_MOUSEMOVE, (int)std::floor(p.x / ratio - offset.x()),
+                      (int)std::floor(p.y / ratio - offset.y()));
+  return true;
 }
 
 // The logical pixel that contains a pointer position: at a device pixel ratio of 2 a logical
@@ -84,6 +115,7 @@ void MainWidget::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);  // a click in the client area takes the keys back
   altAlone = false;
   QPoint p = LogicalPixel(this, event->position());
+  dragging = this;
   if (event->button() == Qt::LeftButton)
     PlatformPostPointer(record, WM_LBUTTONDOWN, p.x(), p.y());
   else if (event->button() == Qt::RightButton)
@@ -96,8 +128,14 @@ void MainWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MainWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->buttons() == Qt::NoButton && dragging == this) dragging = nullptr;
   QPoint p = LogicalPixel(this, event->position());
   if (event->button() == Qt::LeftButton) PlatformPostPointer(record, WM_LBUTTONUP, p.x(), p.y());
+}
+
+// A widget hidden in a drag ends it: Qt's grab goes with it.
+void MainWidget::hideEvent(QHideEvent*) {
+  if (dragging == this) dragging = nullptr;
 }
 
 void MainWidget::keyPressEvent(QKeyEvent* event) {

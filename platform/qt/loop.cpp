@@ -2,7 +2,8 @@
 // message is queued or the wait is over (a precise single-shot timer wakes the dispatcher for a
 // bounded wait), BackendTickCount reads the monotonic clock in milliseconds (wrapping as a DWORD
 // does, after about 49 days).
-// Depends on the window layer's core (PlatformMessagePending).
+// After each round of Qt's events, the button events the pointer filter saw have been delivered.
+// Depends on the window layer's core (PlatformMessagePending) and the main widget's drag state.
 #include <time.h>
 
 #include <cstdint>
@@ -13,13 +14,23 @@
 #include <QTimer>
 
 #include "platform/core.h"
+#include "platform/qt/qt_internal.h"
+
+namespace {
+
+// Qt's events read and delivered: with them every button event the pointer filter saw.
+void ProcessEvents(QEventLoop::ProcessEventsFlags flags) {
+  QCoreApplication::processEvents(flags);
+  MainWidget::buttonInFlight = false;
+}
+
+}  // namespace
 
 void BackendPoll(int waitMs) {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  ProcessEvents(QEventLoop::AllEvents);
   if (waitMs == 0 || PlatformMessagePending()) return;
   if (waitMs < 0) {
-    while (!PlatformMessagePending())
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    while (!PlatformMessagePending()) ProcessEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return;
   }
   // A bounded wait: a timer wakes the event dispatcher when nothing else does.
@@ -29,7 +40,7 @@ void BackendPoll(int waitMs) {
   wake.setTimerType(Qt::PreciseTimer);
   wake.start(waitMs);
   while (!PlatformMessagePending() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    ProcessEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 DWORD BackendTickCount() {

@@ -201,7 +201,10 @@ QImage* DirectStoreImage(QWidget* widget) {
   QPaintDevice* device = store->paintDevice();
   if (!device || device->devType() != QInternal::Image) return nullptr;
   auto* image = static_cast<QImage*>(device);
-  if (image->format() != QImage::Format_RGB32 || image->size() != window->size()) return nullptr;
+  const QImage::Format format = image->format();
+  if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+      image->size() != window->size())
+    return nullptr;
   return image;
 }
 
@@ -231,11 +234,15 @@ bool PresentStraight(MainWidget* widget, const Window* w, const QRegion& group) 
   // beginPaint may make the store anew: its image is looked at again.
   image = DirectStoreImage(widget);
   if (image) {
-    for (const QRect& r : group) {
-      for (int row = r.top(); row <= r.bottom(); row++)
-        memcpy(image->scanLine(row + at.y()) + 4 * (size_t)(r.left() + at.x()),
-               w->framebuffer.data() + (size_t)row * w->fbWidth + r.left(), 4 * (size_t)r.width());
-    }
+    // As the widget's paint draws them: an opaque image of the window's own format keeps the
+    // framebuffer's words, one with alpha gets them opaque.
+    const uint32_t opaque = image->format() == QImage::Format_RGB32 ? 0 : 0xFF000000u;
+    for (const QRect& r : group)
+      for (int row = r.top(); row <= r.bottom(); row++) {
+        auto* to = reinterpret_cast<uint32_t*>(image->scanLine(row + at.y())) + r.left() + at.x();
+        const uint32_t* from = w->framebuffer.data() + (size_t)row * w->fbWidth + r.left();
+        for (int i = 0; i < r.width(); i++) to[i] = from[i] | opaque;
+      }
   }
   store->endPaint();
   if (!image) return false;

@@ -109,6 +109,9 @@ class MainWidget : public QWidget {
     // acceptsDrops, which can change after creation.
     setAcceptDrops(true);
   }
+  ~MainWidget() override {
+    if (dragging == this) dragging = nullptr;
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -116,6 +119,17 @@ class MainWidget : public QWidget {
   void focusOutEvent(QFocusEvent* event) override;
 
  public:
+  // The widget a drag began on (a press Qt gave to the widget itself), until its release.
+  static MainWidget* dragging;
+  // A button pressed or let go that Qt has not delivered yet (set by the X11 pointer filter,
+  // cleared by the event loop once Qt has delivered what it read).
+  static bool buttonInFlight;
+  // The pointer's motion in a drag on this widget, from the X server's event: posted at once, as
+  // Qt would deliver it (during a drag every motion is the pressed widget's). False when Qt is to
+  // deliver it: another window's event, a button event still on its way, a menu or a modal
+  // dialog open, no button held.
+  bool TakeDragMotion(const NativePointer& p);
+
   // A text was drawn into the framebuffer: it replaces the runs whose boxes it covers.
   // pixels: the box's pixels as the text leaves them, row by row.
   void NoteText(const QRect& box, const QPoint& origin, const QString& text, std::vector<uint32_t> pixels);
@@ -126,6 +140,7 @@ class MainWidget : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;

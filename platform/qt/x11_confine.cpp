@@ -117,3 +117,19 @@ bool X11PointerEventPosition(const void* xcbEvent, int inputOpcode, unsigned lon
       return false;
   }
 }
+
+X11DragEvent X11DragEventKind(const void* xcbEvent, int inputOpcode) {
+  // The XInput 2 device event as xcb hands it over: its length in 4-byte words after the first 32
+  // bytes, xcb's full sequence number inserted after them, the button at 16, the count of button
+  // mask words at 52 and the mask from 84, bit n for button n.
+  const uint8_t* e = static_cast<const uint8_t*>(xcbEvent);
+  if ((e[0] & 0x7F) != GenericEvent || inputOpcode == 0 || e[1] != inputOpcode) return x11NotDrag;
+  const uint16_t type = At<uint16_t>(e, 8);
+  if (type == XI_ButtonPress || type == XI_ButtonRelease) {
+    const uint32_t button = At<uint32_t>(e, 16);
+    return button >= 1 && button <= 3 ? x11DragButton : x11NotDrag;
+  }
+  if (type != XI_Motion || At<uint16_t>(e, 52) == 0) return x11NotDrag;
+  if (84 + 4 > 36 + 4 * (uint64_t)At<uint32_t>(e, 4)) return x11NotDrag;
+  return (At<uint32_t>(e, 84) & 0x0E) != 0 ? x11DragMotion : x11NotDrag;
+}

@@ -19,3 +19,7 @@ int X11InputOpcode(void* display);
 // fractions included; false for any other event.
 bool X11PointerEventPosition(const void* xcbEvent, int inputOpcode, unsigned long* window, double* x,
                              double* y);
+// What an xcb event is to a drag: an XInput 2 pointer motion with a mouse button (1, 2 or 3)
+// held, a press or release of one of those buttons, or neither.
+enum X11DragEvent { x11NotDrag, x11DragMotion, x11DragButton };
+X11DragEvent X11DragEventKind(const void* xcbEvent, int inputOpcode);

@@ -2,14 +2,18 @@
 // device position of a logical pixel's 2 x 2 block maps to that pixel, its last device column and
 // row and the window's last pixel included, on both paths LogicalPixel takes: Qt's logical
 // position floored (offscreen, Wayland) and, on X11, the device position the X server reported
-// for the same event divided and floored (given here as PointerFilter records it).
+// for the same event divided and floored (given here as PointerFilter records it). And what the
+// pointer filter makes of an X server event for a drag.
 #include <gtest/gtest.h>
 
 #include <QPointF>
 #include <QWidget>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/qt/qt_internal.h"
+#include "platform/qt/x11_confine.h"
 
 namespace {
 
@@ -100,5 +104,48 @@ TEST_F(LogicalPixelTest, ADevicePositionCountsOnlyForItsOwnEvent) {
     QPoint p = LogicalPixel(&widget, row.at);
     EXPECT_EQ(p.x(), row.pixel.x);
     EXPECT_EQ(p.y(), row.pixel.y);
+  }
+}
+
+// What an X server's pointer event is to a drag, read from its bytes as xcb hands them over
+// (XInput 2 device events with xcb's full sequence number after the first 32 bytes): a motion
+// with button 1, 2 or 3 in its mask is a drag's, a press or release of those buttons a drag's
+// button; other buttons, a motion with no button, a mask that does not fit the event, another
+// extension's event, are not.
+TEST(X11DragEvent, KindFromTheEventsBytes) {
+  const int opcode = 131;
+  const uint16_t press = 4, release = 5, motion = 6;  // XI_ButtonPress, XI_ButtonRelease, XI_Motion
+  struct Case {
+    const char* what;
+    int extension;
+    uint16_t type;
+    uint32_t detail;
+    uint16_t maskWords;
+    uint32_t mask;
+    uint32_t length;  // 4-byte words after the first 32 bytes
+    X11DragEvent kind;
+  } cases[] = {
+      {"motion, button 1 held", opcode, motion, 0, 1, 1u << 1, 14, x11DragMotion},
+      {"motion, button 3 held", opcode, motion, 0, 1, 1u << 3, 14, x11DragMotion},
+      {"motion, no button", opcode, motion, 0, 1, 0, 14, x11NotDrag},
+      {"motion, only button 4", opcode, motion, 0, 1, 1u << 4, 14, x11NotDrag},
+      {"motion without a mask", opcode, motion, 0, 0, 1u << 1, 14, x11NotDrag},
+      {"mask past the event", opcode, motion, 0, 1, 1u << 1, 12, x11NotDrag},
+      {"press of button 1", opcode, press, 1, 1, 0, 14, x11DragButton},
+      {"release of button 3", opcode, release, 3, 1, 1u << 3, 14, x11DragButton},
+      {"press of button 4 (wheel)", opcode, press, 4, 1, 0, 14, x11NotDrag},
+      {"another extension", opcode + 1, motion, 0, 1, 1u << 1, 14, x11NotDrag},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint8_t e[128] = {};
+    e[0] = 35;  // GenericEvent
+    e[1] = (uint8_t)c.extension;
+    memcpy(e + 4, &c.length, 4);
+    memcpy(e + 8, &c.type, 2);
+    memcpy(e + 16, &c.detail, 4);
+    memcpy(e + 52, &c.maskWords, 2);
+    memcpy(e + 84, &c.mask, 4);
+    EXPECT_EQ(X11DragEventKind(e, opcode), c.kind);
   }
 }
