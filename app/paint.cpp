@@ -148,9 +148,13 @@ static void PlacePicture(HDC dc, int x, int y, int width, int height, uint8_t* b
                 SRCCOPY);
 }
 
-void DrawMapView(HDC dc) {
-  if (RenderMapView()) PlacePicture(dc, viewAreaX, viewAreaY, mapViewSide, mapViewSide, mapViewBlock);
+// A band of the map window's picture, placed as soon as it is composed.
+static void PlaceMapBand(int top, void* dc) {
+  StretchDIBits(static_cast<HDC>(dc), viewAreaX, viewAreaY + top, mapViewSide, mapViewBand, 0, 0, mapViewSide,
+                mapViewBand, mapViewPixels, DibInfo(mapViewBlock), DIB_RGB_COLORS, SRCCOPY);
 }
+
+void DrawMapView(HDC dc) { RenderMapView(PlaceMapBand, dc); }
 
 void DrawAnimFrame(HDC dc) {
   if (RenderAnimFrame())

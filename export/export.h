@@ -13,6 +13,10 @@ extern char textBuf[textBufSize];  // the hex panel's text, NUL-terminated; reus
 
 // ---- hex panel text ----------------------------------------------------------------------------
 
+// The widest vector instructions the hex texts are written with, where the processor has them:
+// 2 AVX-512 (the default), 1 AVX2, 0 none (the plain way alone). The text is the same either way.
+extern int hexVectorWriting;
+
 // The hex text of the sheet square at (x0, y0), 256 / zoom pixels a side, with the palette list
 // when gridOn is 0. x0 and y0 are multiples of 8; zoom is 2, 4, 8, 16 or 32.
 void FormatSheetHex(int x0, int y0, int zoom);

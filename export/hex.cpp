@@ -14,6 +14,8 @@
 
 static const char hexDigits[] = "0123456789ABCDEF";
 
+int hexVectorWriting = 2;
+
 // ---- pixel digits ------------------------------------------------------------------------------
 // A pixel's digit is the exchanged index of the lowest palette entry equal to it. Almost every
 // pixel has zero low nibbles in each channel, so its three 4-bit levels key a table of
@@ -36,6 +38,44 @@ static inline int LevelKey(uint32_t colour) {
   return (int)((colour * 0x100100u) >> 20);
 }
 
+// For the AVX-512 writing: the distinct level keys of the palette placed by a multiplicative hash,
+// slot (key * levelSlotFactor) >> 27, into 32 slots with no two in one, so that one table
+// permute looks up sixteen pixels. A slot holds its key's digit character | key << 8, or
+// slotEmpty, which no key matches. levelSlotFactor is 0 when no factor of the ones tried places
+// the keys apart (or the palette has no colour of pure levels): the table is then not used.
+static uint32_t levelSlot[32];
+static uint32_t levelSlotFactor;
+const uint32_t slotEmpty = 0xFF000000;
+
+static inline int LevelSlot(int key, uint32_t factor) { return (int)(((uint32_t)key * factor) >> 27); }
+
+static void PrepareLevelSlots() {
+  int keys[16], n = 0;
+  for (int k = 0; k < 16; k++) {
+    if ((Pal[k] & levelMask) != 0) continue;
+    int key = LevelKey(Pal[k]), seen = 0;
+    for (int i = 0; i < n; i++) seen |= keys[i] == key;
+    if (!seen) keys[n++] = key;
+  }
+  // Sixteen keys fall into 32 slots apart for about one factor in a hundred; the factors tried
+  // are a fixed sequence, so a palette always gets the same table.
+  levelSlotFactor = 0;
+  uint32_t factor = 0x9E3779B1u;
+  for (int attempt = 0; attempt < 4096 && n > 0 && levelSlotFactor == 0; attempt++) {
+    uint32_t used = 0, clash = 0;
+    for (int i = 0; i < n; i++) {
+      uint32_t bit = 1u << LevelSlot(keys[i], factor);
+      clash |= used & bit;
+      used |= bit;
+    }
+    if (clash == 0) levelSlotFactor = factor;
+    factor = (factor * 1664525u + 1013904223u) | 1u;
+  }
+  for (uint32_t& slot : levelSlot) slot = slotEmpty;
+  if (levelSlotFactor != 0)
+    for (int i = 0; i < n; i++) levelSlot[LevelSlot(keys[i], levelSlotFactor)] = levelChar[keys[i]] | (uint32_t)keys[i] << 8;
+}
+
 static void PrepareDigits() {
   if (levelDigitIndex == curIndex && memcmp(levelDigitPal, Pal, sizeof Pal) == 0) return;
   memset(levelDigit, noDigit, sizeof levelDigit);
@@ -45,6 +85,7 @@ static void PrepareDigits() {
       levelDigit[LevelKey(Pal[k])] = (uint8_t)ExchangedIndex(k);
       levelChar[LevelKey(Pal[k])] = (uint8_t)hexDigits[ExchangedIndex(k)];
     }
+  PrepareLevelSlots();
   memcpy(levelDigitPal, Pal, sizeof Pal);
   levelDigitIndex = curIndex;
 }
@@ -198,6 +239,48 @@ static bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+// The same eight rows with AVX-512, two rows a step: the sixteen pixels' level keys find their
+// slots of levelSlot by one multiplication and one permute across the 32-slot table, and a slot
+// that does not hold the pixel's key (another key, or none) sends the block to the general way;
+// the low bytes of the slots are the sixteen digit characters, laid out as above. Result as for
+// PutFullBlockWide. levelSlotFactor is not 0.
+__attribute__((target("avx512f"))) static char* PutFullBlockWidest(char* out, const uint32_t* row, long step) {
+  const __m512i mask = _mm512_set1_epi32((int)levelMask), low12 = _mm512_set1_epi32(0xFFF);
+  const __m512i keyBits = _mm512_set1_epi32((int)0xFFFFFF00), factor = _mm512_set1_epi32((int)levelSlotFactor);
+  const __m512i slotsLow = _mm512_loadu_si512(levelSlot), slotsHigh = _mm512_loadu_si512(levelSlot + 16);
+  // The upper row's characters are bytes 0..7, the lower row's 8..15.
+  const __m128i head = _mm_setr_epi8(-1, -1, -1, -1, 0, 1, -1, -1, -1, 2, 3, -1, -1, -1, 4, 5);
+  const __m128i nextHead = _mm_setr_epi8(-1, -1, -1, -1, 8, 9, -1, -1, -1, 10, 11, -1, -1, -1, 12, 13);
+  const __m128i headText = _mm_setr_epi8(',', ' ', '0', 'x', 0, 0, ',', '0', 'x', 0, 0, ',', '0', 'x', 0, 0);
+  const __m128i tail = _mm_setr_epi8(-1, 4, 5, -1, -1, -1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i nextTail = _mm_setr_epi8(-1, 12, 13, -1, -1, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i tailText = _mm_setr_epi8('x', 0, 0, ',', '0', 'x', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  // The zero-masked forms with every lane kept are the plain operations; the unmasked forms of
+  // GCC 12's headers start from an undefined vector that its -Wuninitialized reports.
+  const __mmask16 all = 0xFFFF;
+  for (int y = 0; y < 8; y += 2, row += 2 * step, out += 42) {
+    __m512i p = _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_loadu_epi32(0x00FF, row),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + step)), 1);
+    __mmask16 refused = _mm512_test_epi32_mask(p, mask);
+    __m512i key = _mm512_and_si512(_mm512_or_si512(p, _mm512_maskz_srli_epi32(all, p, 12)), low12);
+    __m512i slot = _mm512_maskz_srli_epi32(all, _mm512_mullo_epi32(key, factor), 27);
+    __m512i held = _mm512_permutex2var_epi32(slotsLow, slot, slotsHigh);
+    refused |= _mm512_test_epi32_mask(_mm512_xor_si512(held, _mm512_maskz_slli_epi32(all, key, 8)), keyBits);
+    if (refused) return nullptr;
+    __m128i chars = _mm512_maskz_cvtepi32_epi8(all, held);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(chars, head), headText));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 13), _mm_or_si128(_mm_shuffle_epi8(chars, tail), tailText));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 21), _mm_or_si128(_mm_shuffle_epi8(chars, nextHead), headText));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 34), _mm_or_si128(_mm_shuffle_epi8(chars, nextTail), tailText));
+  }
+  return out;
+}
+
+static bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
 #endif
 
 // Writes the block text and its NUL; the result points at the NUL.
@@ -219,14 +302,16 @@ static char* PutSheetHexText(int x0, int y0, int zoom, int unmatchedAsZero) {
   const uint32_t* const pixels = inside ? ChrSheet : nullptr;
   const int width = sheetWidth, lastRow = sheetHeight - 1;
 #ifdef DOTTARIO_HEX_WIDE
-  const bool wide = pixels && HasAvx2();
+  const bool widest = pixels && hexVectorWriting >= 2 && levelSlotFactor != 0 && HasAvx512();
+  const bool wide = pixels && hexVectorWriting >= 1 && HasAvx2();
 #endif
   for (int r = 0; r < nb; r++) {
     for (int k = 0; k < nb; k++) {
       int bx = x0 + 8 * k, by = y0 + 8 * r;
 #ifdef DOTTARIO_HEX_WIDE
-      if (wide && !first) {
-        char* end = PutFullBlockWide(out, pixels + bx + (lastRow - by) * width, -(long)width);
+      if ((widest || wide) && !first) {
+        const uint32_t* top = pixels + bx + (lastRow - by) * width;
+        char* end = widest ? PutFullBlockWidest(out, top, -(long)width) : PutFullBlockWide(out, top, -(long)width);
         if (end) {
           out = end;
           continue;
@@ -264,6 +349,63 @@ void FormatSheetHex(int x0, int y0, int zoom) {
 
 // ---- map window text ---------------------------------------------------------------------------
 
+#ifdef DOTTARIO_HEX_WIDE
+// One whole group of eight map columns of a row, not the first of the text: the 41 characters
+// ", 0xAB,0xCD,0xEF,0xGH,0xIJ,0xKL,0xMN,0xOP" from the group's 16 digit characters, as three
+// 16-byte stores at 0, 16 and 25 (the last overlaps the second with the same bytes), so that
+// nothing is written past the group and the groups may be written in any order.
+__attribute__((target("avx2"))) static inline void PutMapGroupWide(char* at, __m128i digits) {
+  const __m128i pick0 = _mm_setr_epi8(-1, -1, -1, -1, 0, 1, -1, -1, -1, 2, 3, -1, -1, -1, 4, 5);
+  const __m128i text0 = _mm_setr_epi8(',', ' ', '0', 'x', 0, 0, ',', '0', 'x', 0, 0, ',', '0', 'x', 0, 0);
+  const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, 6, 7, -1, -1, -1, 8, 9, -1, -1, -1, 10, 11, -1);
+  const __m128i text1 = _mm_setr_epi8(',', '0', 'x', 0, 0, ',', '0', 'x', 0, 0, ',', '0', 'x', 0, 0, ',');
+  const __m128i pick2 = _mm_setr_epi8(9, -1, -1, -1, 10, 11, -1, -1, -1, 12, 13, -1, -1, -1, 14, 15);
+  const __m128i text2 = _mm_setr_epi8(0, ',', '0', 'x', 0, 0, ',', '0', 'x', 0, 0, ',', '0', 'x', 0, 0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_shuffle_epi8(digits, pick0), text0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_or_si128(_mm_shuffle_epi8(digits, pick1), text1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 25), _mm_or_si128(_mm_shuffle_epi8(digits, pick2), text2));
+}
+
+// Eight rows of the map window from map row y, the window's columns being whole groups of eight
+// (xBegin a multiple of 8, `groups` groups), with byte shuffles under the AVX2 check. The map is
+// stored column by column, so each group's 8 x 8 cells are eight 8-byte loads down the columns,
+// turned into rows by byte interleaving; each row's cells then become their 16 hex digits by one
+// table shuffle. Every row of the band is groups * 41 characters; the text's very first group
+// (first) has no ", " and is written through a scratch copy. Result: the end of the band's text.
+__attribute__((target("avx2"))) static char* PutMapBandWide(char* out, int xBegin, int y, int groups, bool first) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i digitTable = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hexDigits));
+  const long rowLen = 41L * groups, shift = first ? -2 : 0;
+  for (int g = 0; g < groups; g++) {
+    const uint8_t* column = &MapCell(xBegin + 8 * g, y);
+    __m128i q[8];
+    for (int k = 0; k < 8; k++) q[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + k * mapSide));
+    __m128i a01 = _mm_unpacklo_epi8(q[0], q[1]), a23 = _mm_unpacklo_epi8(q[2], q[3]);
+    __m128i a45 = _mm_unpacklo_epi8(q[4], q[5]), a67 = _mm_unpacklo_epi8(q[6], q[7]);
+    __m128i b0 = _mm_unpacklo_epi16(a01, a23), b1 = _mm_unpackhi_epi16(a01, a23);
+    __m128i b2 = _mm_unpacklo_epi16(a45, a67), b3 = _mm_unpackhi_epi16(a45, a67);
+    // Rows 0 and 1, 2 and 3, 4 and 5, 6 and 7 of the band: eight cells each.
+    const __m128i pairs[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                              _mm_unpackhi_epi32(b1, b3)};
+    for (int p = 0; p < 4; p++) {
+      __m128i high = _mm_and_si128(_mm_srli_epi16(pairs[p], 4), nibble), low = _mm_and_si128(pairs[p], nibble);
+      __m128i upper = _mm_shuffle_epi8(digitTable, _mm_unpacklo_epi8(high, low));
+      __m128i lower = _mm_shuffle_epi8(digitTable, _mm_unpackhi_epi8(high, low));
+      long at = 2 * p * rowLen + 41L * g + shift;
+      if (first && p == 0 && g == 0) {
+        char scratch[41];
+        PutMapGroupWide(scratch, upper);
+        memcpy(out, scratch + 2, 39);
+      } else {
+        PutMapGroupWide(out + at, upper);
+      }
+      PutMapGroupWide(out + at + rowLen, lower);
+    }
+  }
+  return out + 8 * rowLen + shift;
+}
+#endif
+
 void FormatMapHex() {
   PrepareTileText();
   char* out = textBuf;
@@ -282,7 +424,18 @@ void FormatMapHex() {
   // the first of a group of eight columns are each one 8-byte store of byteToken (the three bytes
   // after it are overwritten by what follows, or by the NUL and the room behind it).
   bool first = true;
+#ifdef DOTTARIO_HEX_WIDE
+  const bool wideBands = hexVectorWriting >= 1 && HasAvx2() && xBegin % 8 == 0 && xEnd > xBegin && (xEnd - xBegin) % 8 == 0;
+#endif
   for (int y = yBegin; y < yEnd; y++) {
+#ifdef DOTTARIO_HEX_WIDE
+    if (wideBands && y + 8 <= yEnd) {
+      out = PutMapBandWide(out, xBegin, y, (xEnd - xBegin) / 8, first);
+      first = false;
+      y += 7;
+      continue;
+    }
+#endif
     for (int x = xBegin; x < xEnd;) {
       if (!first) {
         *out++ = ',';

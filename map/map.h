@@ -20,12 +20,19 @@ inline uint8_t& MapCell(int x, int y) { return map_data[x * mapSide + y]; }
 // ---- view and navigation (state only; the handlers refresh and repaint) ------------------------
 
 const int mapViewSide = 256;     // the map window's picture is 256 x 256 pixels
-extern uint8_t* mapViewBlock;    // DibBuffer of the map window's picture; null until rendered
+const int mapViewBand = 16;      // screen rows of the picture composed at a time
+// The picture's band: the DibBuffer header of 256 x mapViewBand pixels (null until rendered) and
+// the pixels, kept apart so that they start on a 64-byte line: every vector store of the
+// composer and every read of the copy out then covers whole cache lines.
+extern uint8_t* mapViewBlock;
+extern uint32_t mapViewPixels[mapViewSide * mapViewBand];
 
-// Composes the map window (mapZoom, mapOrgX, mapOrgY) from the sheet's tiles into mapViewBlock,
-// making the block at the first call. 1 done; 0 when there is nothing to show (no sheet, a zoom
-// or origin out of range), the block then as it was.
-int RenderMapView();
+// Composes the map window (mapZoom, mapOrgX, mapOrgY) from the sheet's tiles, one band of
+// mapViewBand screen rows at a time, top first, into mapViewPixels, and after each band calls
+// shown with the band's top screen row, for the caller to copy the band out while it is in the
+// nearest cache. 1 done; 0 when there is nothing to show (no sheet, a zoom or origin out of
+// range): shown is then not called.
+int RenderMapView(void (*shown)(int top, void* context), void* context);
 void ToggleMapMode();            // the caller re-renders the magnifier on leaving
 enum { scrollLeft = 0, scrollRight = 1, scrollUp = 2, scrollDown = 3 };
 void ScrollMap(int direction);

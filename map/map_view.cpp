@@ -8,17 +8,31 @@
 
 // ---- the picture -------------------------------------------------------------------------------
 
-// Four pixels as one vector, so that a row is written 16 bytes a store (the compiler's generic
-// vectors: SSE2 on x86-64, NEON on ARM, plain words elsewhere).
+// Pixels as the compiler's generic vectors, so that a row is written up to 64 bytes a store
+// (SSE2 on x86-64, NEON on ARM, plain words elsewhere; AVX2 and AVX-512 in the clones below).
 typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+typedef uint32_t Pixels8 __attribute__((vector_size(32)));
+typedef uint32_t Pixels16 __attribute__((vector_size(64)));
 
-static inline Pixels4 Load4(const uint32_t* p) {
-  Pixels4 v;
-  memcpy(&v, p, sizeof v);
-  return v;
+// Loads and stores go through memcpy (no alignment asked). They are always inlined, so that each
+// clone of the band composer keeps its vectors in its own registers.
+template <typename V>
+__attribute__((always_inline)) static inline void Load(V* v, const uint32_t* p) {
+  memcpy(v, p, sizeof *v);
 }
 
-static inline void Store4(uint32_t* p, Pixels4 v) { memcpy(p, &v, sizeof v); }
+template <typename V>
+__attribute__((always_inline)) static inline void Store(uint32_t* p, const V& v) {
+  memcpy(p, &v, sizeof v);
+}
+
+// The band composer is built for the widest vectors the processor has, chosen when the program
+// loads (x86-64 with GCC; one plain build elsewhere).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define DOTTARIO_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define DOTTARIO_WIDEST_VECTORS
+#endif
 
 // One screen row of the map window at zoom 8 or 16: each cell shows its 16 x 16 sheet tile by
 // nearest neighbour, picking sheet pixel offset d * 16 / z for screen offset d, the same pick as
@@ -26,16 +40,12 @@ static inline void Store4(uint32_t* p, Pixels4 v) { memcpy(p, &v, sizeof v); }
 // first pixel for cell i.
 static inline void ComposeMapRow(uint32_t* dst, const uint32_t* const* tile, int cells, int z) {
   for (int i = 0; i < cells; i++) {
-    const uint32_t* src = tile[i];
-    uint32_t* out = dst + i * z;
-    if (z == 8) {
-      for (int k = 0; k < 2; k++) {
-        Pixels4 a = Load4(src + 8 * k), b = Load4(src + 8 * k + 4);
-        Store4(out + 4 * k, __builtin_shufflevector(a, b, 0, 2, 4, 6));
-      }
-    } else {
-      memcpy(out, src, 16 * sizeof(uint32_t));
-    }
+    Pixels16 v;
+    Load(&v, tile[i]);
+    if (z == 8)
+      Store(dst + i * 8, Pixels8(__builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14)));
+    else
+      Store(dst + i * 16, v);
   }
 }
 
@@ -43,71 +53,103 @@ static inline void ComposeMapRow(uint32_t* dst, const uint32_t* const* tile, int
 // one pass.
 static inline void ComposeDoubledRows(uint32_t* first, uint32_t* second, const uint32_t* const* tile, int cells) {
   for (int i = 0; i < cells; i++) {
-    const uint32_t* src = tile[i];
-    uint32_t* a = first + i * 32;
-    uint32_t* b = second + i * 32;
-    for (int k = 0; k < 4; k++) {
-      Pixels4 v = Load4(src + 4 * k);
-      Pixels4 low = __builtin_shufflevector(v, v, 0, 0, 1, 1), high = __builtin_shufflevector(v, v, 2, 2, 3, 3);
-      Store4(a + 8 * k, low);
-      Store4(a + 8 * k + 4, high);
-      Store4(b + 8 * k, low);
-      Store4(b + 8 * k + 4, high);
+    Pixels16 v;
+    Load(&v, tile[i]);
+    Pixels16 low = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    Pixels16 high = __builtin_shufflevector(v, v, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    Store(first + i * 32, low);
+    Store(first + i * 32 + 16, high);
+    Store(second + i * 32, low);
+    Store(second + i * 32 + 16, high);
+  }
+}
+
+// At zoom 4 a tile shows every fourth pixel of every fourth row: those 4 x 4 pixels of every
+// tile, gathered once per render tile by tile (tile t's at 16 * t, top row first, each row four
+// pixels), are one 64-byte vector per cell and keep the picking in the nearest cache.
+alignas(64) static uint32_t shrunkTiles[256 * 16];
+
+// Along every fourth sheet row, top row first: each tile's row of 16 pixels gives its pixels 0, 4,
+// 8 and 12 to the tile's shrunk row y / 4 % 4.
+DOTTARIO_WIDEST_VECTORS static void GatherShrunkTiles() {
+  for (int y = 0; y < sheetSide; y += 4) {
+    const uint32_t* src = ChrSheet + (sheetHeight - 1 - y) * sheetWidth;
+    for (int x = 0; x < sheetSide; x += tileSide) {
+      Pixels16 row;
+      Load(&row, src + x);
+      Store(shrunkTiles + 16 * TileAt(x, y) + y % tileSide, Pixels4(__builtin_shufflevector(row, row, 0, 4, 8, 12)));
     }
   }
 }
 
-int RenderMapView() {
-  if (!chrSheetBlock || !ChrSheet || sheetWidth < sheetSide || sheetHeight < sheetSide) return 0;
-  int z = mapZoom;
-  if (z != 4 && z != 8 && z != 16 && z != 32) return 0;
-  int cells = mapViewSide / z;
-  if (mapOrgX < 0 || mapOrgY < 0 || mapOrgX > mapSide - cells || mapOrgY > mapSide - cells) return 0;
-  if (!mapViewBlock) mapViewBlock = AllocDibBuffer(mapViewSide, mapViewSide, mapViewSide * mapViewSide);
-  if (!mapViewBlock) return 0;
-  // The picture is stored bottom-up like every picture block: screen row y is stored row
-  // mapViewSide - 1 - y, and the screen row above is the stored row after it.
-  uint32_t* px = DibPixels(mapViewBlock);
-
-  // At zoom 4 a tile shows every fourth pixel of every fourth row: the sheet shrunk that way
-  // once per render (64 x 64 pixels, top row first) keeps the picking in the nearest cache.
-  static uint32_t shrunk[64 * 64];
+// Screen rows top .. top + mapViewBand - 1 of the picture into the band block px. The band is
+// stored bottom-up like every picture block: screen row y is stored row top + mapViewBand - 1 - y,
+// and the screen row below is the stored row before it.
+DOTTARIO_WIDEST_VECTORS static void ComposeBand(uint32_t* px, int z, int cells, int top) {
+  auto rowAt = [px, top](int y) { return px + (long)(top + mapViewBand - 1 - y) * mapViewSide; };
   if (z == 4) {
-    for (int r = 0; r < 64; r++) {
-      const uint32_t* src = ChrSheet + (sheetHeight - 1 - 4 * r) * sheetWidth;
-      for (int c = 0; c < 64; c++) shrunk[r * 64 + c] = src[4 * c];
-    }
-    // Four screen rows per row of cells: each cell's 4 x 4 pixels are four rows of the shrunk
-    // copy, 64 pixels apart, copied straight to the four screen rows.
-    for (int j = 0; j < cells; j++) {
-      uint32_t* dst = px + (mapViewSide - 1 - 4 * j) * mapViewSide;
-      for (int i = 0; i < cells; i++) {
-        int t = MapCell(mapOrgX + i, mapOrgY + j);
-        const uint32_t* src = shrunk + TileOriginY(t) / 4 * 64 + TileOriginX(t) / 4;
-        for (int k = 0; k < 4; k++) Store4(dst - k * mapViewSide + 4 * i, Load4(src + 64 * k));
+    // Four screen rows per row of cells. Four cells' vectors (each its 4 x 4 pixels, a row to a
+    // quarter) are turned by quarters into the four screen rows' 16 pixels, one store each.
+    for (int j = top / 4; j < (top + mapViewBand) / 4; j++) {
+      uint32_t* dst[4] = {rowAt(4 * j), rowAt(4 * j + 1), rowAt(4 * j + 2), rowAt(4 * j + 3)};
+      for (int i = 0; i < 64; i += 4) {
+        Pixels16 a, b, c, d;
+        Load(&a, shrunkTiles + 16 * MapCell(mapOrgX + i, mapOrgY + j));
+        Load(&b, shrunkTiles + 16 * MapCell(mapOrgX + i + 1, mapOrgY + j));
+        Load(&c, shrunkTiles + 16 * MapCell(mapOrgX + i + 2, mapOrgY + j));
+        Load(&d, shrunkTiles + 16 * MapCell(mapOrgX + i + 3, mapOrgY + j));
+        // Quarters a0 a1 b0 b1, a2 a3 b2 b3, c0 c1 d0 d1, c2 c3 d2 d3; then a0 b0 c0 d0 and so on.
+        Pixels16 ab01 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        Pixels16 ab23 = __builtin_shufflevector(a, b, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        Pixels16 cd01 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        Pixels16 cd23 = __builtin_shufflevector(c, d, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        Store(dst[0] + 4 * i,
+              Pixels16(__builtin_shufflevector(ab01, cd01, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27)));
+        Store(dst[1] + 4 * i,
+              Pixels16(__builtin_shufflevector(ab01, cd01, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31)));
+        Store(dst[2] + 4 * i,
+              Pixels16(__builtin_shufflevector(ab23, cd23, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27)));
+        Store(dst[3] + 4 * i,
+              Pixels16(__builtin_shufflevector(ab23, cd23, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31)));
       }
     }
-    return 1;
+    return;
   }
-  const uint32_t* top[64];  // each cell's tile: its top row in the sheet
-  const uint32_t* row[64];  // each cell's tile row shown on the current screen row
-  int rows = z == 32 ? 2 : 1;  // screen rows that show the same tile row
-  for (int y = 0; y < mapViewSide; y += rows) {
+  const uint32_t* tileTop[64];  // each cell's tile: its top row in the sheet
+  const uint32_t* row[64];      // each cell's tile row shown on the current screen row
+  int rows = z == 32 ? 2 : 1;   // screen rows that show the same tile row
+  for (int y = top; y < top + mapViewBand; y += rows) {
     int j = y / z, dy = y % z;
-    if (dy == 0)
+    if (dy == 0 || y == top)
       for (int i = 0; i < cells; i++) {
         int t = MapCell(mapOrgX + i, mapOrgY + j);
-        top[i] = ChrSheet + TileOriginX(t) + (sheetHeight - 1 - TileOriginY(t)) * sheetWidth;
+        tileTop[i] = ChrSheet + TileOriginX(t) + (sheetHeight - 1 - TileOriginY(t)) * sheetWidth;
       }
-    uint32_t* dst = px + (mapViewSide - 1 - y) * mapViewSide;
+    uint32_t* dst = rowAt(y);
     // Tile rows run down the sheet's bottom-up rows.
     int tileRow = dy * 16 / z;
-    for (int i = 0; i < cells; i++) row[i] = top[i] - (long)tileRow * sheetWidth;
+    for (int i = 0; i < cells; i++) row[i] = tileTop[i] - (long)tileRow * sheetWidth;
     switch (z) {
       case 8: ComposeMapRow(dst, row, cells, 8); break;
       case 16: ComposeMapRow(dst, row, cells, 16); break;
       default: ComposeDoubledRows(dst, dst - mapViewSide, row, cells); break;  // the row below
     }
+  }
+}
+
+int RenderMapView(void (*shown)(int top, void* context), void* context) {
+  if (!chrSheetBlock || !ChrSheet || sheetWidth < sheetSide || sheetHeight < sheetSide) return 0;
+  int z = mapZoom;
+  if (z != 4 && z != 8 && z != 16 && z != 32) return 0;
+  int cells = mapViewSide / z;
+  if (mapOrgX < 0 || mapOrgY < 0 || mapOrgX > mapSide - cells || mapOrgY > mapSide - cells) return 0;
+  if (!mapViewBlock) mapViewBlock = AllocDibBuffer(mapViewSide, mapViewBand, 0);
+  if (!mapViewBlock) return 0;
+  uint32_t* px = mapViewPixels;
+  if (z == 4) GatherShrunkTiles();
+  for (int top = 0; top < mapViewSide; top += mapViewBand) {
+    ComposeBand(px, z, cells, top);
+    shown(top, context);
   }
   return 1;
 }

@@ -351,6 +351,28 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int length) {
   return TRUE;
 }
 
+// Whether n pixels at a and b are equal, read 64 bytes a step without stopping at a difference:
+// a picture placed again unchanged, the common case, is read once at the cache's full width
+// (the widest vectors the processor has, chosen when the program loads, on x86-64 with GCC).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+static bool SameRow(const uint32_t* a, const uint32_t* b, int n) {
+  typedef uint32_t Pixels16 __attribute__((vector_size(64)));
+  uint32_t rest = 0;
+  int i = 0;
+  Pixels16 d = {};
+  for (; i + 16 <= n; i += 16) {
+    Pixels16 x, y;
+    memcpy(&x, a + i, sizeof x);
+    memcpy(&y, b + i, sizeof y);
+    d |= x ^ y;
+  }
+  for (; i < n; i++) rest |= a[i] ^ b[i];
+  for (int k = 0; k < 16; k++) rest |= d[k];
+  return rest == 0;
+}
+
 // The part of a stretched copy inside one clip rectangle.
 static void StretchWithin(const RECT& clip, Window* w, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                           int srcWidth, int srcHeight, const uint32_t* px, const BITMAPINFOHEADER& h) {
@@ -367,7 +389,9 @@ static void StretchWithin(const RECT& clip, Window* w, int xDest, int yDest, int
     for (int y = y0; y < y1 && x0 < x1; y++) {
       long long row = (long long)ySrc + srcHeight - 1 - (y - yDest);
       if (row < 0 || row >= h.biHeight) continue;
-      CopyRow(w, x0, y, px + row * h.biWidth + sx0, x1 - x0);
+      const uint32_t* from = px + row * h.biWidth + sx0;
+      if (SameRow(&w->framebuffer[(size_t)y * w->fbWidth + x0], from, x1 - x0)) continue;
+      CopyRow(w, x0, y, from, x1 - x0);
     }
     return;
   }

@@ -257,62 +257,82 @@ std::string PlainSheetText(int x0, int y0, int zoom) {
 
 }  // namespace
 
+// The widest vector writing of the hex texts (2 AVX-512, 1 AVX2, 0 none) for one scope.
+struct VectorWriting {
+  explicit VectorWriting(int widest) { hexVectorWriting = widest; }
+  ~VectorWriting() { hexVectorWriting = 2; }
+};
+
 // Random palettes (repeated entries, entries with low nibbles) and random sheets of their colours
-// with a few colours of no entry, at every zoom and position, both grid states and any current
-// index: the panel's text is the plain one.
+// with a few colours of no entry (of pure levels and not), at every zoom and position, both grid states and any current
+// index, with each vector writing and without: the panel's text is the plain one.
 TEST(HexSheet, SameTextAsThePlainWriting) {
-  uint32_t seed = 4242;
-  auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
-  const int zooms[] = {2, 4, 8, 16, 32};
-  for (int t = 0; t < 60; t++) {
-    ResetEditorState();
-    MakeSheet(0);
-    for (int e = 0; e < 16; e++) {
-      uint32_t levels = (next() & 0xF) << 20 | (next() & 0xF) << 12 | (next() & 0xF) << 4;
-      if (next() % 8 == 0) levels |= next() & 0x0F0F0F;  // as a 4-bit file's colour table may bring
-      Pal[e] = e > 0 && next() % 6 == 0 ? Pal[next() % e] : levels;
-    }
-    int strays = (int)(next() % 3);  // 0: every pixel has an entry
-    for (int y = 0; y < 256; y++)
-      for (int x = 0; x < 256; x++) {
-        uint32_t h = next();
-        SheetPixel(x, y) = strays && h % 97 < (uint32_t)strays ? 0x0A0B0C + (h & 0x10) * 0x10000 : Pal[h % 16];
+  for (int vector : {2, 1, 0}) {
+    VectorWriting writing(vector);
+    uint32_t seed = 4242;
+    auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    const int zooms[] = {2, 4, 8, 16, 32};
+    for (int t = 0; t < 60; t++) {
+      ResetEditorState();
+      MakeSheet(0);
+      // Half the palettes have no entry with low nibbles, so that whole blocks take the vector ways.
+      bool lowNibbles = next() % 2 == 0;
+      for (int e = 0; e < 16; e++) {
+        uint32_t levels = (next() & 0xF) << 20 | (next() & 0xF) << 12 | (next() & 0xF) << 4;
+        if (lowNibbles && next() % 8 == 0) levels |= next() & 0x0F0F0F;  // as a 4-bit file's colour table may bring
+        Pal[e] = e > 0 && next() % 6 == 0 ? Pal[next() % e] : levels;
       }
-    curIndex = (int)(next() % 16);
-    gridOn = (int)(next() % 2);
-    int zoom = zooms[t % 5], side = 256 / zoom;
-    int x0 = 8 * (int)(next() % ((256 - side) / 8 + 1)), y0 = 8 * (int)(next() % ((256 - side) / 8 + 1));
-    FormatSheetHex(x0, y0, zoom);
-    ASSERT_EQ(std::string(textBuf), PlainSheetText(x0, y0, zoom)) << "case " << t << " zoom " << zoom;
+      // A colour of pure levels that no entry equals, beside colours with low nibbles.
+      uint32_t absent = 0;
+      while (PalIndexOf(absent) >= 0) absent += 0x100010;
+      int strays = (int)(next() % 3);  // 0: every pixel has an entry
+      for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+          uint32_t h = next();
+          uint32_t stray = h & 0x20 ? absent : 0x0A0B0C + (h & 0x10) * 0x10000;
+          SheetPixel(x, y) = strays && h % 97 < (uint32_t)strays ? stray : Pal[h % 16];
+        }
+      curIndex = (int)(next() % 16);
+      gridOn = (int)(next() % 2);
+      int zoom = zooms[t % 5], side = 256 / zoom;
+      int x0 = 8 * (int)(next() % ((256 - side) / 8 + 1)), y0 = 8 * (int)(next() % ((256 - side) / 8 + 1));
+      FormatSheetHex(x0, y0, zoom);
+      ASSERT_EQ(std::string(textBuf), PlainSheetText(x0, y0, zoom))
+          << "case " << t << " zoom " << zoom << " vector " << vector;
+    }
   }
 }
 
 // Random maps at every zoom, with the window at origins that start inside a group of eight map
-// columns, at a group's start and at the map's far corner: the panel's text is the plain one.
+// columns, at a group's start and at the map's far corner, with each vector writing and without:
+// the panel's text is the plain one.
 TEST(HexMap, SameTextAsThePlainWriting) {
   const char* digits = "0123456789ABCDEF";
   uint32_t seed = 977;
   auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
   const int zooms[] = {4, 8, 16, 32};
   const int origins[] = {0, 1, 3, 4, 7, 8, 13, 127};
-  for (int z : zooms)
-    for (int o : origins) {
-      ResetEditorState();
-      for (int x = 0; x < 128; x++)
-        for (int y = 0; y < 128; y++) MapCell(x, y) = (uint8_t)next();
-      int n = 256 / z;
-      mapZoom = (uint8_t)z;
-      mapOrgX = o < 128 - n ? o : 128 - n;
-      mapOrgY = (o * 5) % (128 - n + 1);
-      std::string plain;
-      for (int y = mapOrgY; y < mapOrgY + n; y++)
-        for (int x = mapOrgX; x < mapOrgX + n; x++) {
-          if (x != mapOrgX || y != mapOrgY) plain += x % 8 == 0 ? ", " : ",";
-          plain += "0x";
-          plain += digits[MapCell(x, y) >> 4];
-          plain += digits[MapCell(x, y) & 0xF];
-        }
-      FormatMapHex();
-      ASSERT_EQ(std::string(textBuf), plain) << "zoom " << z << " origin " << mapOrgX << ", " << mapOrgY;
-    }
+  for (int vector : {2, 1, 0})
+    for (int z : zooms)
+      for (int o : origins) {
+        VectorWriting writing(vector);
+        ResetEditorState();
+        for (int x = 0; x < 128; x++)
+          for (int y = 0; y < 128; y++) MapCell(x, y) = (uint8_t)next();
+        int n = 256 / z;
+        mapZoom = (uint8_t)z;
+        mapOrgX = o < 128 - n ? o : 128 - n;
+        mapOrgY = (o * 5) % (128 - n + 1);
+        std::string plain;
+        for (int y = mapOrgY; y < mapOrgY + n; y++)
+          for (int x = mapOrgX; x < mapOrgX + n; x++) {
+            if (x != mapOrgX || y != mapOrgY) plain += x % 8 == 0 ? ", " : ",";
+            plain += "0x";
+            plain += digits[MapCell(x, y) >> 4];
+            plain += digits[MapCell(x, y) & 0xF];
+          }
+        FormatMapHex();
+        ASSERT_EQ(std::string(textBuf), plain)
+            << "zoom " << z << " origin " << mapOrgX << ", " << mapOrgY << " vector " << vector;
+      }
 }
