@@ -70,9 +70,11 @@ static void StartGesture(int dx, int dy) {
   // A gesture whose release never came ends here.
   if (dragActive) RecordGestureStep();
   BeginGestureStep(tool);
-  POINT cursor;
-  GetCursorPos(&cursor);
-  RECT confine = {cursor.x - dx, cursor.y - dy, cursor.x - dx + viewAreaSide - 1, cursor.y - dy + viewAreaSide - 1};
+  // The view area on the screen, from the window's own place: the pointer may have moved on
+  // since the press (a rectangle taken from where it is now would be shifted by that much).
+  POINT corner = {viewAreaX, viewAreaY};
+  ClientToScreen(hwndMain, &corner);
+  RECT confine = {corner.x, corner.y, corner.x + viewAreaSide - 1, corner.y + viewAreaSide - 1};
   ClipCursor(&confine);
   SaveUndo();
   POINT p = PointAt(dx, dy);

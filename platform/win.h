@@ -283,6 +283,8 @@ short GetKeyState(int virtualKey);
 UINT SetTimer(HWND hwnd, UINT id, UINT intervalMs, void* unused);
 BOOL KillTimer(HWND hwnd, UINT id);
 BOOL GetCursorPos(POINT* pt);
+// pt, a point of the window's client area, in screen coordinates.
+BOOL ClientToScreen(HWND hwnd, POINT* pt);
 BOOL ClipCursor(const RECT* screenRect);
 HICON LoadIcon(HINSTANCE instance, const char* name);
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);

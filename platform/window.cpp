@@ -630,6 +630,14 @@ BOOL GetCursorPos(POINT* pt) {
   return TRUE;
 }
 
+BOOL ClientToScreen(HWND hwnd, POINT* pt) {
+  if (!pt || !Alive(hwnd)) return FALSE;
+  POINT o = BackendClientOrigin(hwnd);
+  pt->x += o.x;
+  pt->y += o.y;
+  return TRUE;
+}
+
 BOOL ClipCursor(const RECT* screenRect) {
   if (screenRect) {
     clipActive = true;

@@ -212,6 +212,29 @@ TEST(WindowGesture, PenPressConfinesThePointerAndMovesStayInside) {
   EXPECT_EQ(r.bottom, 325);
 }
 
+// The pointer may have moved on by the time the press is handled (a quick hand, a busy window):
+// the confinement is still the view area, not a rectangle shifted by how far the pointer went.
+TEST(WindowGesture, ConfinementIsTheViewAreaWhenThePointerMovedOnBeforeThePress) {
+  StartWindow();
+  curColour = ink;
+  HeadlessLeftDown(10 + 37, 20 + 53);
+  HeadlessMouseMove(10 + 200, 20 + 180);  // queued behind the press; the pointer is there now
+  Dispatch();
+  RECT r;
+  ASSERT_TRUE(HeadlessCursorClipped(&r));
+  EXPECT_EQ(r.left, 110);
+  EXPECT_EQ(r.top, 70);
+  EXPECT_EQ(r.right, 365);
+  EXPECT_EQ(r.bottom, 325);
+  // A move far outside still arrives at the last reachable point of the view area.
+  HeadlessMouseMove(600, 440);
+  Dispatch();
+  EXPECT_EQ(curX, 15);
+  EXPECT_EQ(curY, 15);
+  HeadlessLeftUp(600, 440);
+  Dispatch();
+}
+
 TEST(WindowGesture, PenMovesDrawLinesFromPointToPoint) {
   StartWindow();
   curColour = ink;
