@@ -1,5 +1,6 @@
 // The real program under Xvfb: a line and a filled box drawn with the real mouse in the
-// magnifier, seen in the sheet view, and UNDO taking back the last gesture only.
+// magnifier, seen in the sheet view, and UNDO taking back the last gesture only; pen strokes sent
+// in one burst.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,4 +69,34 @@ TEST(EndToEndDrawing, LineAndBoxShowInTheSheetAndUndoTakesBackTheBox) {
   report.clear();
   EXPECT_EQ(SheetViewDiffers(s, withLine, 0, 16, 0, 16, &report), 0) << "after UNDO\n" << report;
   EXPECT_EQ(s.Get(CellX(11), CellY(3)), st.sheet.At(11, 3)) << "the magnifier no longer shows the box";
+}
+
+// Two pen strokes sent in one burst, the second pressed right after the first is let go: each
+// stroke draws where it went, the second's press included, and nothing between them. The window
+// handles each press after the pointer has moved on, so a confinement placed from the pointer's
+// position then (and not from the view area's) would hold the next stroke in a shifted rectangle.
+TEST(EndToEndDrawing, TwoPenStrokesSentAtOnceStayApart) {
+  RunningEditor e;
+  AssetRun st;
+  ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
+  const int row = 13;
+  const uint32_t colour = st.pal[row];
+  ClickAt(e, 560, 20 + 16 * row + 8);
+  WaitForShot(e, [&](const Shot& s) { return s.Get(560, 285) == colour; });
+
+  std::vector<uint32_t> want = st.sheet.px;
+  for (int round = 0; round < 4; round++) {
+    // Stroke one along row 2 + 3k from column 1 to 3, stroke two along the same row from 11 to 13.
+    const int y = 2 + 3 * round;
+    auto at = [&](int x) {
+      return " mousemove --window " + e.window + " -- " + std::to_string(CellX(x)) + " " +
+             std::to_string(CellY(y) + e.clientTop);
+    };
+    RunCommand("xdotool" + at(1) + " mousedown 1" + at(2) + at(3) + " mouseup 1" + at(11) + " mousedown 1" + at(12) +
+               at(13) + " mouseup 1");
+    for (int x : {1, 2, 3, 11, 12, 13}) want[(size_t)y * 256 + x] = colour;
+  }
+  std::string report;
+  Shot s = WaitForShot(e, [&](const Shot& s) { return SheetViewDiffers(s, want, 0, 16, 0, 16) == 0; });
+  EXPECT_EQ(SheetViewDiffers(s, want, 0, 16, 0, 16, &report), 0) << report;
 }
