@@ -165,6 +165,17 @@ TEST(WindowHitZones, SheetViewClickMovesTheViewAndChoosesTheTile) {
 
 // ---- the drawing gesture -----------------------------------------------------------------------
 
+// The pointer is confined to the screen rectangle of client x 10..264, y 20..274; the headless
+// client area's top-left corner is at screen (100, 50).
+static void ExpectConfinedToTheViewArea() {
+  RECT r;
+  ASSERT_TRUE(HeadlessCursorClipped(&r));
+  EXPECT_EQ(r.left, 110);
+  EXPECT_EQ(r.top, 70);
+  EXPECT_EQ(r.right, 365);
+  EXPECT_EQ(r.bottom, 325);
+}
+
 TEST(WindowGesture, PenPressConfinesThePointerAndMovesStayInside) {
   StartWindow();
   curColour = ink;
@@ -176,14 +187,7 @@ TEST(WindowGesture, PenPressConfinesThePointerAndMovesStayInside) {
   ASSERT_EQ(plotTraceCount, 2);
   EXPECT_EQ(plotTrace[1][0], 2);
   EXPECT_EQ(plotTrace[1][1], 3);
-  // The screen rectangle of client x 10..264, y 20..274; the headless client area's top-left
-  // corner is at screen (100, 50).
-  RECT r;
-  ASSERT_TRUE(HeadlessCursorClipped(&r));
-  EXPECT_EQ(r.left, 110);
-  EXPECT_EQ(r.top, 70);
-  EXPECT_EQ(r.right, 365);
-  EXPECT_EQ(r.bottom, 325);
+  ExpectConfinedToTheViewArea();
   EXPECT_EQ(dragActive, 1);
 
   // A move far outside arrives at the last reachable client point (264, 274): sheet pixel (15, 15).
@@ -207,9 +211,7 @@ TEST(WindowGesture, PenPressConfinesThePointerAndMovesStayInside) {
   // The confinement is the view area wherever the press lands in it.
   HeadlessLeftDown(265, 275);
   Dispatch();
-  ASSERT_TRUE(HeadlessCursorClipped(&r));
-  EXPECT_EQ(r.left, 110);
-  EXPECT_EQ(r.bottom, 325);
+  ExpectConfinedToTheViewArea();
 }
 
 // The pointer may have moved on by the time the press is handled (a quick hand, a busy window):
@@ -220,12 +222,7 @@ TEST(WindowGesture, ConfinementIsTheViewAreaWhenThePointerMovedOnBeforeThePress)
   HeadlessLeftDown(10 + 37, 20 + 53);
   HeadlessMouseMove(10 + 200, 20 + 180);  // queued behind the press; the pointer is there now
   Dispatch();
-  RECT r;
-  ASSERT_TRUE(HeadlessCursorClipped(&r));
-  EXPECT_EQ(r.left, 110);
-  EXPECT_EQ(r.top, 70);
-  EXPECT_EQ(r.right, 365);
-  EXPECT_EQ(r.bottom, 325);
+  ExpectConfinedToTheViewArea();
   // A move far outside still arrives at the last reachable point of the view area.
   HeadlessMouseMove(600, 440);
   Dispatch();

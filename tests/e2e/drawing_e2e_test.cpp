@@ -25,6 +25,13 @@ void Drag(const RunningEditor& e, int ax, int ay, int bx, int by) {
   MouseUp();
 }
 
+// Chooses the palette row to draw with and waits until the swatch shows it; its colour.
+uint32_t ChooseRow(const RunningEditor& e, const AssetRun& st, int row) {
+  ClickAt(e, 560, 20 + 16 * row + 8);
+  WaitForShot(e, [&](const Shot& s) { return s.Get(560, 285) == st.pal[row]; });
+  return st.pal[row];
+}
+
 }  // namespace
 
 TEST(EndToEndDrawing, LineAndBoxShowInTheSheetAndUndoTakesBackTheBox) {
@@ -33,12 +40,9 @@ TEST(EndToEndDrawing, LineAndBoxShowInTheSheetAndUndoTakesBackTheBox) {
   ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
 
   // Draw in a colour the top-left 16 x 16 block does not hold.
-  const int row = 13;
-  const uint32_t colour = st.pal[row];
   for (int y = 0; y < 16; y++)
-    for (int x = 0; x < 16; x++) ASSERT_NE(st.sheet.At(x, y), colour);
-  ClickAt(e, 560, 20 + 16 * row + 8);
-  WaitForShot(e, [&](const Shot& s) { return s.Get(560, 285) == colour; });
+    for (int x = 0; x < 16; x++) ASSERT_NE(st.sheet.At(x, y), st.pal[13]);
+  const uint32_t colour = ChooseRow(e, st, 13);
 
   // A diagonal line from (1, 8) to (7, 14), then a filled box from (9, 1) to (14, 6).
   std::vector<uint32_t> withLine = st.sheet.px;
@@ -79,10 +83,7 @@ TEST(EndToEndDrawing, TwoPenStrokesSentAtOnceStayApart) {
   RunningEditor e;
   AssetRun st;
   ASSERT_NO_FATAL_FAILURE(StartOnAssets(e, &st));
-  const int row = 13;
-  const uint32_t colour = st.pal[row];
-  ClickAt(e, 560, 20 + 16 * row + 8);
-  WaitForShot(e, [&](const Shot& s) { return s.Get(560, 285) == colour; });
+  const uint32_t colour = ChooseRow(e, st, 13);
 
   std::vector<uint32_t> want = st.sheet.px;
   for (int round = 0; round < 4; round++) {
