@@ -146,7 +146,8 @@ void PlatformSizeFramebuffer(Window* w, int width, int height) {
   w->anyChanged = true;
 }
 
-// The touched blocks that hold their former pixels again are no change.
+// The touched blocks that hold their former pixels again are no change; the others keep their
+// first and last changed columns.
 static void DropBlocksAsBefore(Window* w) {
   const int side = changeBlock;
   for (size_t i = 0; i < w->touchedBlocks.size(); i++) {
@@ -154,13 +155,6 @@ static void DropBlocksAsBefore(Window* w) {
     int bx = (int)(index % (size_t)w->changedWide) * side, by = (int)(index / (size_t)w->changedWide) * side;
     int n = std::min(side, w->fbWidth - bx);
     const uint32_t* kept = &w->before[i * side * side];
-    bool same = true;
-    for (int row = by; row < std::min(by + side, w->fbHeight) && same; row++)
-      same = memcmp(kept + (row - by) * side, &w->framebuffer[(size_t)row * w->fbWidth + bx], 4 * (size_t)n) == 0;
-    if (same) {
-      w->changed[index] = blockUntouched;
-      continue;
-    }
     int first = side, last = -1;
     for (int row = by; row < std::min(by + side, w->fbHeight); row++)
       for (int col = 0; col < n; col++)
@@ -168,7 +162,10 @@ static void DropBlocksAsBefore(Window* w) {
           first = std::min(first, col);
           last = std::max(last, col);
         }
-    w->changedColumns[index] = (uint8_t)(first | last << 4);
+    if (last < 0)
+      w->changed[index] = blockUntouched;
+    else
+      w->changedColumns[index] = (uint8_t)(first | last << 4);
   }
   w->touchedBlocks.clear();
   w->before.clear();

@@ -54,6 +54,18 @@ int VirtualKeyOf(int key) {
 
 NativePointer lastNativePointer;
 
+namespace {
+
+// A device position of the X server's, in the top-level window, in the widget's logical
+// coordinates (the widget lies below the menu bar when there is one).
+QPointF InWidget(const QWidget* widget, const NativePointer& n) {
+  const qreal ratio = widget->devicePixelRatioF();
+  const QPoint offset = widget->mapTo(widget->window(), QPoint(0, 0));
+  return QPointF(n.x / ratio - offset.x(), n.y / ratio - offset.y());
+}
+
+}  // namespace
+
 bool PointerFilter::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   NativePointer p;
@@ -83,11 +95,8 @@ bool MainWidget::TakeDragMotion(const NativePointer& p) {
   if (buttonInFlight || p.window != (unsigned long)top->winId()) return false;
   if (QApplication::activePopupWidget() || QApplication::activeModalWidget() || !isVisible() || !isEnabled())
     return false;
-  // The logical pixel that contains the device position, as LogicalPixel gives it.
-  const qreal ratio = devicePixelRatioF();
-  const QPoint offset = mapTo(top, QPoint(0, 0));
-  PlatformPostPointer(record, WM_MOUSEMOVE, (int)std::floor(p.x / ratio - offset.x()),
-                      (int)std::floor(p.y / ratio - offset.y()));
+  QPointF at = InWidget(this, p);
+  PlatformPostPointer(record, WM_MOUSEMOVE, (int)std::floor(at.x()), (int)std::floor(at.y()));
   return true;
 }
 
@@ -97,14 +106,11 @@ bool MainWidget::TakeDragMotion(const NativePointer& p) {
 // position is floored. The X server's position is the top-level window's, in which the widget
 // lies below the menu bar when there is one.
 QPoint LogicalPixel(const QWidget* widget, const QPointF& p) {
-  qreal ratio = widget->devicePixelRatioF();
   const NativePointer& n = lastNativePointer;
-  const QWidget* top = widget->window();
-  if (ratio != 1.0 && n.window == (unsigned long)top->winId()) {
-    QPoint offset = widget->mapTo(top, QPoint(0, 0));
-    double x = n.x / ratio - offset.x(), y = n.y / ratio - offset.y();
-    if (std::abs(x - p.x()) <= 1.0 && std::abs(y - p.y()) <= 1.0)
-      return QPoint((int)std::floor(x), (int)std::floor(y));
+  if (widget->devicePixelRatioF() != 1.0 && n.window == (unsigned long)widget->window()->winId()) {
+    QPointF at = InWidget(widget, n);
+    if (std::abs(at.x() - p.x()) <= 1.0 && std::abs(at.y() - p.y()) <= 1.0)
+      return QPoint((int)std::floor(at.x()), (int)std::floor(at.y()));
   }
   return QPoint((int)std::floor(p.x()), (int)std::floor(p.y()));
 }

@@ -191,8 +191,8 @@ namespace {
 
 // The window's backing store, when a group of changes can go into it straight from the
 // framebuffer: the window is shown at a device pixel ratio of 1 (the store holds the
-// framebuffer's own pixels), it has been painted whole once, and the store is the window's
-// image in the framebuffer's format at the window's size.
+// framebuffer's own pixels) and the store is the window's image, of 32-bit pixels, at the
+// window's size.
 QImage* DirectStoreImage(QWidget* widget) {
   QWidget* window = widget->window();
   QBackingStore* store = window->backingStore();
@@ -218,12 +218,13 @@ bool ClearOfControls(QWidget* widget, const QRect& bounds) {
   return true;
 }
 
-// The group's pixels copied from the framebuffer into the window's backing store, and that part
-// of the store sent to the display: what a repaint of the group does (the widget's paint copies
+// Once the widget has been painted whole, the group's pixels copied from the framebuffer into the
+// window's backing store, and that part of the store sent to the display: what a repaint of the group does (the widget's paint copies
 // the same pixels), without walking the widget tree for the few pixels of a pen step.
 bool PresentStraight(MainWidget* widget, const Window* w, const QRegion& group) {
+  if (!widget->firstPaintDone || !widget->isVisible() || !widget->updatesEnabled()) return false;
   QImage* image = DirectStoreImage(widget);
-  if (!image || !widget->isVisible() || !widget->updatesEnabled()) return false;
+  if (!image) return false;
   QRect frame(0, 0, w->fbWidth, w->fbHeight);
   if (!frame.contains(group.boundingRect()) || !ClearOfControls(widget, group.boundingRect())) return false;
   QWidget* window = widget->window();
@@ -261,7 +262,7 @@ void BackendPresent(Window* w) {
   // repaint of the group, which paints the controls under it too.
   auto* main = w->kind == kindMain ? static_cast<MainWidget*>(widget) : nullptr;
   for (const QRegion& group : ChangeGroups(changes))
-    if (!main || !main->firstPaintDone || !PresentStraight(main, w, group)) widget->repaint(group);
+    if (!main || !PresentStraight(main, w, group)) widget->repaint(group);
 }
 
 namespace {
